@@ -1,0 +1,8 @@
+# `make bench` builds and runs these.
+find_package(benchmark REQUIRED)
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+if(BENCH_SOURCES)
+    add_executable(korrin_bench ${BENCH_SOURCES})
+    target_compile_options(korrin_bench PRIVATE ${KORRIN_WARNINGS})
+    target_link_libraries(korrin_bench PRIVATE korrin_static benchmark::benchmark_main)
+endif()

@@ -1,0 +1,62 @@
+# Builds the Lua 5.3.6 interpreter from its pristine source tarball, compiled
+# as C++ so that script errors unwind native destructors. Two hooks are woven
+# into the copied sources: the string-hash seed comes from the run's generator,
+# and freed short strings can be overwritten before their memory is released.
+
+set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
+set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
+
+if(NOT EXISTS ${LUA_SRC}/lua.h)
+    execute_process(
+        COMMAND ${CMAKE_SOURCE_DIR}/build/fetch-lua.sh ${KORRIN_LUA_DIR}
+        OUTPUT_VARIABLE lua_tarball
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE fetch_status)
+    if(NOT fetch_status EQUAL 0)
+        message(FATAL_ERROR "could not obtain the Lua 5.3.6 source (set KORRIN_LUA_TARBALL=/path)")
+    endif()
+    file(ARCHIVE_EXTRACT INPUT ${lua_tarball} DESTINATION ${KORRIN_LUA_DIR})
+endif()
+
+function(korrin_patch_lua file from to)
+    file(READ ${LUA_SRC}/${file} text)
+    string(FIND "${text}" "${from}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "Lua source ${file} does not have the expected shape")
+    endif()
+    string(REPLACE "${from}" "${to}" text "${text}")
+    file(WRITE ${KORRIN_LUA_DIR}/patched/${file} "${text}")
+endfunction()
+
+korrin_patch_lua(lstate.c
+    "  g->seed = makeseed(L);"
+    "  g->seed = kor_lua_hash_seed(); (void)makeseed;")
+file(READ ${KORRIN_LUA_DIR}/patched/lstate.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstate.c
+    "unsigned int kor_lua_hash_seed(void);\n${text}")
+
+korrin_patch_lua(lgc.c
+    "      luaS_remove(L, gco2ts(o));  /* remove it from hash table */"
+    "      kor_lua_wipe_short_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
+file(READ ${KORRIN_LUA_DIR}/patched/lgc.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
+    "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\n${text}")
+
+set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
+    lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
+    ldblib lmathlib lstrlib ltablib lutf8lib)
+set(lua_sources)
+foreach(unit ${LUA_CORE})
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit STREQUAL "lstate" OR unit STREQUAL "lgc"))
+        list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
+    else()
+        list(APPEND lua_sources ${LUA_SRC}/${unit}.c)
+    endif()
+endforeach()
+set_source_files_properties(${lua_sources} PROPERTIES LANGUAGE CXX)
+
+add_library(korrin_lua OBJECT ${lua_sources})
+target_include_directories(korrin_lua SYSTEM PUBLIC ${LUA_SRC})
+target_compile_definitions(korrin_lua PUBLIC LUA_32BITS LUA_COMPAT_BITLIB)
+# Lua keeps its own warning level; our -Werror does not apply to it.
+target_compile_options(korrin_lua PRIVATE -x c++ -w)

@@ -1,0 +1,35 @@
+# Every test registers with CTest; `make test` runs them all.
+find_package(GTest REQUIRED)
+find_library(GMP_LIBRARY gmp REQUIRED)
+
+file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+if(UNIT_SOURCES)
+    add_executable(korrin_unit ${UNIT_SOURCES})
+    target_compile_options(korrin_unit PRIVATE ${KORRIN_WARNINGS})
+    target_compile_definitions(korrin_unit PRIVATE
+        KORRIN_VECTORS_DIR="${CMAKE_SOURCE_DIR}/tests/vectors")
+    target_link_libraries(korrin_unit PRIVATE korrin_static GTest::gtest_main ${GMP_LIBRARY})
+    add_test(NAME unit COMMAND korrin_unit)
+endif()
+
+# The C API, through the public header only.
+add_executable(korrin_capi_test ${CMAKE_SOURCE_DIR}/tests/capi/capi_test.c)
+target_include_directories(korrin_capi_test PRIVATE ${CMAKE_SOURCE_DIR}/src/host)
+target_compile_options(korrin_capi_test PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(korrin_capi_test PRIVATE korrin_shared)
+add_test(NAME capi COMMAND korrin_capi_test)
+
+# Lua scripts run by the command; a first line "--! conf: ..." sets the configuration.
+file(GLOB LUA_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/lua/*.lua)
+foreach(test ${LUA_TESTS})
+    get_filename_component(name ${test} NAME_WE)
+    add_test(NAME lua/${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/lua/run-lua-test $<TARGET_FILE:korrin> ${test})
+endforeach()
+
+# Command-line behaviour.
+file(GLOB CLI_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/*.sh)
+foreach(test ${CLI_TESTS})
+    get_filename_component(name ${test} NAME_WE)
+    add_test(NAME cli/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
+endforeach()

@@ -1,0 +1,1 @@
+-- Start-up script: builds the global environment of every run.

@@ -1,0 +1,204 @@
+// The korrin command: runs one script over optional KEYS and DATA files.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "cli/banner.h"
+#include "cli/file_loader.h"
+#include "host/config.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+constexpr size_t NAME_BUFFER = 20480;
+constexpr size_t DOC_BUFFER = 16384;
+
+const char *const USAGE =
+    "Usage: korrin [-h] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] [ -S seed ] "
+    "[ -p ] [ -z ] [ -l lib ] [ script.lua ]\n";
+
+const char *const DOC_PREAMBLE =
+    "function Given(text, fn) KOR.given_steps[text] = true end\n"
+    "function When(text, fn) KOR.when_steps[text] = true end\n"
+    "function Then(text, fn) KOR.then_steps[text] = true end\n"
+    "function KOR.add_schema(arr)\n"
+    "  for k,v in pairs(arr) do KOR.schemas[k] = true end end\n"
+    "KOR.given_steps = {}\n"
+    "KOR.when_steps = {}\n"
+    "KOR.then_steps = {}\n"
+    "KOR.schemas = {}\n"
+    "require_once('korscript_%s')\n"
+    "print(JSON.encode(\n"
+    "{ Scenario = \"%s\",\n"
+    "  Given = KOR.given_steps,\n"
+    "  When = KOR.when_steps,\n"
+    "  Then = KOR.then_steps,\n"
+    "  Schemas = KOR.schemas }))";
+
+struct options {
+    char *conf, *script_name, *lib_name, *keys_name, *data_name, *seed, *scenario;
+    char *script, *lib, *keys, *data;
+    bool interactive = false;
+    bool korscript = false;
+};
+
+options opts;
+
+void allocate_buffers() {
+    char **names[] = {&opts.conf,      &opts.script_name, &opts.lib_name, &opts.keys_name,
+                      &opts.data_name, &opts.seed,        &opts.scenario};
+    for (char **p : names) *p = static_cast<char *>(std::calloc(NAME_BUFFER, 1));
+    char **texts[] = {&opts.script, &opts.lib, &opts.keys, &opts.data};
+    for (char **p : texts) *p = static_cast<char *>(std::calloc(TEXT_BUFFER, 1));
+    for (char **p : names)
+        if (!*p) std::exit(1);
+    for (char **p : texts)
+        if (!*p) std::exit(1);
+}
+
+void release_buffers() {
+    char *all[] = {opts.conf,   opts.script_name, opts.lib_name, opts.keys_name, opts.data_name,
+                   opts.seed,   opts.scenario,    opts.script,   opts.lib,       opts.keys,
+                   opts.data};
+    for (char *p : all) std::free(p);
+}
+
+[[noreturn]] void finish(int status) {
+    release_buffers();
+    std::exit(status);
+}
+
+void copy_argument(char *dest, const char *arg) {
+    std::strncpy(dest, arg, NAME_BUFFER - 1);
+    dest[NAME_BUFFER - 1] = 0;
+}
+
+const char *given(const char *buffer) { return *buffer ? buffer : nullptr; }
+
+void parse_options(int argc, char **argv) {
+    int c;
+    while ((c = getopt(argc, argv, "hD:ic:k:a:l:S:pz")) != -1) {
+        switch (c) {
+            case 'h': std::fputs(USAGE, stdout); finish(0);
+            case 'D': copy_argument(opts.scenario, optarg); break;
+            case 'i': opts.interactive = true; break;
+            case 'c': copy_argument(opts.conf, optarg); break;
+            case 'k': copy_argument(opts.keys_name, optarg); break;
+            case 'a': copy_argument(opts.data_name, optarg); break;
+            case 'l': copy_argument(opts.lib_name, optarg); break;
+            case 'S': copy_argument(opts.seed, optarg); break;
+            case 'z': opts.korscript = true; opts.interactive = false; break;
+            default: error(nullptr, "%s", USAGE); finish(1);
+        }
+    }
+    for (int i = optind; i < argc; i++) copy_argument(opts.script_name, argv[i]);
+}
+
+void load_named(const char *what, const char *name, char *dest) {
+    act(nullptr, "reading %s from file: %s", what, name);
+    load_file(dest, std::fopen(name, "rb"));
+}
+
+long elapsed_us(const timespec &start) {
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    long ns = (end.tv_sec - start.tv_sec) * 1000000000L + (end.tv_nsec - start.tv_nsec);
+    return ns / 1000;
+}
+
+// Scenario names become part of the documentation script: letters, digits
+// and underscores only, so a name cannot change what that script does.
+bool valid_scenario_name(const char *name) {
+    for (const char *p = name; *p; p++)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
+    return true;
+}
+
+[[noreturn]] void document_scenario(kor_context *ctx) {
+    notice(nullptr, "Documentation for scenario: %s", opts.scenario);
+    if (!valid_scenario_name(opts.scenario)) {
+        error(nullptr, "Invalid scenario name: %s", opts.scenario);
+        kor_teardown(ctx);
+        finish(0);
+    }
+    static char doc[DOC_BUFFER];
+    ctx->snprintf(doc, DOC_BUFFER - 1, DOC_PREAMBLE, opts.scenario, opts.scenario);
+    lua_State *L = ctx->lua;
+    int status = luaL_loadbufferx(L, doc, std::strlen(doc), doc, "t");
+    if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
+    if (status != LUA_OK) {
+        error(nullptr, "%s", "Korscript execution error");
+        error(nullptr, "Script:\n%s", doc);
+        error(nullptr, "%s", kor_error_text(L));
+        std::fflush(stderr);
+    }
+    kor_teardown(ctx);
+    finish(0);
+}
+
+void load_script() {
+    if (*opts.script_name) {
+        notice(nullptr, "reading Korscript from file: %s", opts.script_name);
+        load_file(opts.script, std::fopen(opts.script_name, "rb"));
+    } else {
+        act(nullptr, "%s", "reading Korscript from stdin");
+        load_file(opts.script, stdin);
+        func(nullptr, "%s\n--", opts.script);
+    }
+    if (opts.korscript) {
+        notice(nullptr, "%s", "Direct Korscript execution");
+        func(nullptr, "%s", opts.script);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    allocate_buffers();
+    set_color(1);
+    parse_options(argc, argv);
+    print_banner();
+    if (*opts.keys_name) load_named("KEYS", opts.keys_name, opts.keys);
+    if (*opts.data_name) load_named("DATA", opts.data_name, opts.data);
+    if (opts.interactive) {
+        error(nullptr, "%s", "The interactive console is not available in this build");
+        finish(1);
+    }
+    if (*opts.conf) act(nullptr, "configuration: %s", opts.conf);
+    else act(nullptr, "%s", "using default configuration");
+
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    kor_context *ctx = kor_init(given(opts.conf), given(opts.keys), given(opts.data));
+    if (!ctx) {
+        error(nullptr, "%s", "Initialisation failed.");
+        finish(1);
+    }
+    if (*opts.scenario) document_scenario(ctx);
+    if (*opts.lib_name) {
+        notice(nullptr, "Side loading library: %s", opts.lib_name);
+        load_file(opts.lib, std::fopen(opts.lib_name, "rb"));
+        kor_exec_script(ctx, opts.lib);
+    }
+    load_script();
+    if (SETTINGS.seccomp) {
+        // Never run unprotected when protection was asked for.
+        error(nullptr, "%s", "Protected mode is not available in this build");
+        kor_teardown(ctx);
+        finish(1);
+    }
+    int failed = opts.korscript ? kor_exec_korscript(ctx, opts.script)
+                                : kor_exec_script(ctx, opts.script);
+    if (failed) finish(1);
+    kor_teardown(ctx);
+    act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));
+    finish(0);
+}

@@ -1,0 +1,275 @@
+// The base field Fp of BLS383: p is a 383-bit prime, elements are six 64-bit limbs in Montgomery
+// form (a·2^384 mod p), always fully reduced into [0, p).
+//
+// Constant time: every function here runs in time independent of the values of its field
+// arguments, except those whose name ends in _vartime, which are for public data only. Exponents
+// given to fp_pow_public are public (they are fixed constants of the kit).
+//
+// The hot primitives are inline and constexpr so that the kit's derived constants (Frobenius
+// coefficients, endomorphism constants) are computed at compile time from the curve table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "crypto/kit/curve_table.h"
+
+namespace kor::kit {
+
+inline constexpr size_t kFpBytes = 48;
+
+struct Fp {
+    uint64_t limb[6];
+};
+
+namespace fp_internal {
+
+using u128 = unsigned __int128;
+inline constexpr int N = 6;
+inline constexpr std::array<uint64_t, N> P = table::hex_limbs<N>(table::kP);
+
+// Keeps the compiler from turning masks back into branches.
+constexpr uint64_t barrier(uint64_t x) {
+    if (!std::is_constant_evaluated()) asm("" : "+r"(x));
+    return x;
+}
+
+// All-ones when bit is 1, zero when bit is 0 (bit must be 0 or 1).
+constexpr uint64_t mask_of(uint64_t bit) { return barrier(0 - bit); }
+
+constexpr uint64_t addc(uint64_t a, uint64_t b, uint64_t &carry) {
+    u128 s = static_cast<u128>(a) + b + carry;
+    carry = static_cast<uint64_t>(s >> 64);
+    return static_cast<uint64_t>(s);
+}
+
+constexpr uint64_t subb(uint64_t a, uint64_t b, uint64_t &borrow) {
+    u128 d = static_cast<u128>(a) - b - borrow;
+    borrow = static_cast<uint64_t>(d >> 64) & 1;
+    return static_cast<uint64_t>(d);
+}
+
+// t + a·b + carry, returning the low word and leaving the high word in carry.
+constexpr uint64_t mac(uint64_t t, uint64_t a, uint64_t b, uint64_t &carry) {
+    u128 x = static_cast<u128>(a) * b + t + carry;
+    carry = static_cast<uint64_t>(x >> 64);
+    return static_cast<uint64_t>(x);
+}
+
+// −p⁻¹ mod 2^64 by Newton iteration (each step doubles the correct low bits).
+constexpr uint64_t neg_inverse_of_p0() {
+    uint64_t x = P[0];
+    for (int i = 0; i < 6; ++i) x *= 2 - P[0] * x;
+    return 0 - x;
+}
+inline constexpr uint64_t kInv = neg_inverse_of_p0();
+
+// r := r − p when r ≥ p, for r < 2^384 (r holds a value below 2p).
+constexpr void reduce_once(uint64_t r[N]) {
+    uint64_t d[N];
+    uint64_t borrow = 0;
+    for (int j = 0; j < N; ++j) d[j] = subb(r[j], P[j], borrow);
+    uint64_t keep = mask_of(borrow);
+    for (int j = 0; j < N; ++j) r[j] = (r[j] & keep) | (d[j] & ~keep);
+}
+
+// 2^k mod p for k ≥ 0, by modular doubling (compile time only).
+constexpr std::array<uint64_t, N> pow2_mod_p(int k) {
+    uint64_t r[N] = {1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < k; ++i) {
+        uint64_t carry = 0;
+        for (int j = 0; j < N; ++j) {
+            uint64_t top = r[j] >> 63;
+            r[j] = (r[j] << 1) | carry;
+            carry = top;
+        }
+        reduce_once(r);
+    }
+    return {r[0], r[1], r[2], r[3], r[4], r[5]};
+}
+inline constexpr std::array<uint64_t, N> kOne = pow2_mod_p(384);  // R mod p
+inline constexpr std::array<uint64_t, N> kR2 = pow2_mod_p(768);   // R² mod p
+
+// Montgomery multiplication a·b·2^-384 mod p for a, b < p (CIOS). The top limb of p is below
+// 2^62, so the running sum never needs a seventh limb.
+constexpr Fp mont_mul(const Fp &a, const Fp &b) {
+    uint64_t t[N] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < N; ++i) {
+        uint64_t ca = 0;
+        t[0] = mac(t[0], a.limb[0], b.limb[i], ca);
+        uint64_t m = t[0] * kInv;
+        uint64_t cm = 0;
+        mac(t[0], m, P[0], cm);
+        for (int j = 1; j < N; ++j) {
+            t[j] = mac(t[j], a.limb[j], b.limb[i], ca);
+            t[j - 1] = mac(t[j], m, P[j], cm);
+        }
+        t[N - 1] = ca + cm;
+    }
+    reduce_once(t);
+    Fp r{};
+    for (int j = 0; j < N; ++j) r.limb[j] = t[j];
+    return r;
+}
+
+}  // namespace fp_internal
+
+// ---- constants -------------------------------------------------------------------------------
+
+constexpr Fp fp_zero() { return Fp{{0, 0, 0, 0, 0, 0}}; }
+
+constexpr Fp fp_one() {
+    const auto &o = fp_internal::kOne;
+    return Fp{{o[0], o[1], o[2], o[3], o[4], o[5]}};
+}
+
+// The field element with the given canonical limbs (value < p), converted to Montgomery form.
+constexpr Fp fp_from_limbs(const std::array<uint64_t, 6> &v) {
+    const auto &r2 = fp_internal::kR2;
+    return fp_internal::mont_mul(Fp{{v[0], v[1], v[2], v[3], v[4], v[5]}},
+                                 Fp{{r2[0], r2[1], r2[2], r2[3], r2[4], r2[5]}});
+}
+
+constexpr Fp fp_from_u64(uint64_t v) { return fp_from_limbs({v, 0, 0, 0, 0, 0}); }
+
+// The canonical integer limbs (value in [0, p)) of a field element.
+constexpr std::array<uint64_t, 6> fp_to_limbs(const Fp &a) {
+    Fp r = fp_internal::mont_mul(a, Fp{{1, 0, 0, 0, 0, 0}});
+    return {r.limb[0], r.limb[1], r.limb[2], r.limb[3], r.limb[4], r.limb[5]};
+}
+
+// ---- arithmetic ------------------------------------------------------------------------------
+
+constexpr Fp fp_add(const Fp &a, const Fp &b) {
+    using namespace fp_internal;
+    Fp r{};
+    uint64_t carry = 0;
+    for (int j = 0; j < N; ++j) r.limb[j] = addc(a.limb[j], b.limb[j], carry);
+    reduce_once(r.limb);  // a + b < 2p < 2^384: no carry out
+    return r;
+}
+
+constexpr Fp fp_sub(const Fp &a, const Fp &b) {
+    using namespace fp_internal;
+    Fp r{};
+    uint64_t borrow = 0;
+    for (int j = 0; j < N; ++j) r.limb[j] = subb(a.limb[j], b.limb[j], borrow);
+    uint64_t fix = mask_of(borrow);
+    uint64_t carry = 0;
+    for (int j = 0; j < N; ++j) r.limb[j] = addc(r.limb[j], P[j] & fix, carry);
+    return r;
+}
+
+constexpr Fp fp_dbl(const Fp &a) { return fp_add(a, a); }
+
+constexpr uint64_t fp_is_zero(const Fp &a) {
+    uint64_t acc = 0;
+    for (int j = 0; j < 6; ++j) acc |= a.limb[j];
+    return ((acc | (0 - acc)) >> 63) ^ 1;
+}
+
+constexpr Fp fp_neg(const Fp &a) {
+    using namespace fp_internal;
+    uint64_t nonzero = mask_of(fp_is_zero(a) ^ 1);
+    Fp r{};
+    uint64_t borrow = 0;
+    for (int j = 0; j < N; ++j) r.limb[j] = subb(P[j], a.limb[j], borrow) & nonzero;
+    return r;
+}
+
+constexpr Fp fp_mul(const Fp &a, const Fp &b) { return fp_internal::mont_mul(a, b); }
+
+constexpr Fp fp_sqr(const Fp &a) { return fp_internal::mont_mul(a, a); }
+
+// 1 when a == b, else 0.
+constexpr uint64_t fp_eq(const Fp &a, const Fp &b) {
+    uint64_t acc = 0;
+    for (int j = 0; j < 6; ++j) acc |= a.limb[j] ^ b.limb[j];
+    return ((acc | (0 - acc)) >> 63) ^ 1;
+}
+
+// bit ? b : a, for bit 0 or 1.
+constexpr Fp fp_select(const Fp &a, const Fp &b, uint64_t bit) {
+    uint64_t m = fp_internal::mask_of(bit);
+    Fp r{};
+    for (int j = 0; j < 6; ++j) r.limb[j] = (a.limb[j] & ~m) | (b.limb[j] & m);
+    return r;
+}
+
+// dst := src when bit is 1; unchanged when bit is 0.
+constexpr void fp_cmov(Fp &dst, const Fp &src, uint64_t bit) { dst = fp_select(dst, src, bit); }
+
+// Parity (lowest bit) of the canonical integer value.
+constexpr uint64_t fp_is_odd(const Fp &a) { return fp_to_limbs(a)[0] & 1; }
+
+// a^e for a public exponent e given as little-endian limbs.
+template <size_t L>
+constexpr Fp fp_pow_public(const Fp &a, const std::array<uint64_t, L> &e) {
+    Fp r = fp_one();
+    bool started = false;
+    for (size_t i = L; i-- > 0;) {
+        for (int b = 63; b >= 0; --b) {
+            if (started) r = fp_sqr(r);
+            if ((e[i] >> b) & 1) {
+                r = started ? fp_mul(r, a) : a;
+                started = true;
+            }
+        }
+    }
+    return r;
+}
+
+// p − 2, (p + 1)/4 and (p − 1)/2 as limbs.
+namespace fp_internal {
+constexpr std::array<uint64_t, N> p_minus(uint64_t k) {
+    std::array<uint64_t, N> r{};
+    uint64_t borrow = 0;
+    for (int j = 0; j < N; ++j) r[j] = subb(P[j], j == 0 ? k : 0, borrow);
+    return r;
+}
+constexpr std::array<uint64_t, N> shr(std::array<uint64_t, N> v, int s) {
+    for (int j = 0; j < N; ++j) v[j] = (v[j] >> s) | (j + 1 < N ? v[j + 1] << (64 - s) : 0);
+    return v;
+}
+constexpr std::array<uint64_t, N> p_plus_1_over_4() {
+    // p ≡ 3 mod 4, so (p + 1)/4 = (p − 3)/4 + 1 = ((p − 3) >> 2) + 1.
+    auto v = shr(p_minus(3), 2);
+    uint64_t carry = 0;
+    for (int j = 0; j < N; ++j) v[j] = addc(v[j], j == 0 ? 1 : 0, carry);
+    return v;
+}
+inline constexpr auto kPMinus2 = p_minus(2);
+inline constexpr auto kSqrtExp = p_plus_1_over_4();
+inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
+}  // namespace fp_internal
+
+// Multiplicative inverse by Fermat's little theorem; the inverse of 0 is 0.
+constexpr Fp fp_inv_const(const Fp &a) { return fp_pow_public(a, fp_internal::kPMinus2); }
+
+// ---- out-of-line functions (fp.cpp) ------------------------------------------------------------
+
+// Inverse in constant time; the inverse of 0 is 0.
+Fp fp_inv(const Fp &a);
+
+// Inverse for public values (faster, time depends on a); the inverse of 0 is 0.
+Fp fp_inv_vartime(const Fp &a);
+
+// r := a^((p+1)/4), the square root this kit always takes. Returns 1 when r² == a (a is a square,
+// including 0), else 0; r is then meaningless.
+uint64_t fp_sqrt(Fp &r, const Fp &a);
+
+// 1 when a is a non-zero square, else 0 (Legendre symbol equal to 1).
+uint64_t fp_is_square(const Fp &a);
+
+// Reads 48 big-endian bytes. Values of p and above are refused (returns false).
+bool fp_from_bytes(Fp &r, const uint8_t in[kFpBytes]);
+
+// Reads 48 big-endian bytes and reduces the integer modulo p. Never fails.
+Fp fp_from_bytes_reduce(const uint8_t in[kFpBytes]);
+
+// Writes the canonical value as 48 big-endian bytes.
+void fp_to_bytes(uint8_t out[kFpBytes], const Fp &a);
+
+}  // namespace kor::kit

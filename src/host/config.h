@@ -1,0 +1,19 @@
+// Process-wide settings filled by the configuration string.
+#pragma once
+
+enum class kor_memmanager { system, lightweight, system_alternative };
+enum class kor_print { sys, stb, mutt };
+
+struct kor_settings {
+    int color = 0;
+    int seccomp = 0;
+    int memwipe = 0;
+    kor_memmanager memmanager = kor_memmanager::system;
+    kor_print print = kor_print::mutt;
+    char rngseed[129] = {0};  // the 128 hexadecimal digits after "hex:", or empty
+};
+
+extern kor_settings SETTINGS;
+
+// Parses a configuration string into SETTINGS. Returns 1 when accepted, 0 when rejected.
+int kor_conf_parse(const char *text);

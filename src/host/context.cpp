@@ -1,0 +1,313 @@
+// Creating, running and destroying the execution context of one run.
+#include "host/context.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "crypto/octet.h"
+#include "crypto/random.h"
+#include "host/config.h"
+#include "host/format.h"
+#include "host/log.h"
+#include "host/sandbox.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+kor_context *Z = nullptr;
+int EXITCODE = 1;
+
+namespace {
+
+constexpr size_t WRAPPER_SIZE = 16384;
+char wrapper[WRAPPER_SIZE];
+
+kor_memory *choose_memory_manager() {
+    if (SETTINGS.memmanager != kor_memmanager::lightweight) {
+        act(nullptr, "%s", "System memory manager in use");
+        return libc_memory_init();
+    }
+    notice(nullptr, "%s", "Memory manager selected: lightweight");
+    return lw_memory_init();
+}
+
+void choose_formatter(kor_context *ctx) {
+    switch (SETTINGS.print) {
+        case kor_print::stb:
+            ctx->snprintf = kor_stb_snprintf;
+            ctx->vsnprintf = kor_stb_vsnprintf;
+            act(nullptr, "%s", "STB print functions in use");
+            break;
+        case kor_print::mutt:
+            ctx->snprintf = kor_libc_snprintf;
+            ctx->vsnprintf = kor_portable_vsnprintf;
+            act(nullptr, "%s", "MUTT print functions in use");
+            break;
+        case kor_print::sys:
+            ctx->snprintf = kor_libc_snprintf;
+            ctx->vsnprintf = kor_libc_vsnprintf;
+            func(nullptr, "%s", "LIBC print functions in use");
+            break;
+    }
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// The configuration parser has checked that the seed text is 128 hex digits.
+void take_configured_seed(kor_context *ctx) {
+    ctx->seed_external = 1;
+    std::memset(ctx->seed, 0, sizeof ctx->seed);
+    for (size_t i = 0; i < KOR_SEED_SIZE; i++)
+        ctx->seed[i] = static_cast<uint8_t>(hex_value(SETTINGS.rngseed[2 * i]) << 4 |
+                                            hex_value(SETTINGS.rngseed[2 * i + 1]));
+}
+
+int panic_handler(lua_State *L) {
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", kor_error_text(L));
+    std::fflush(stderr);
+    return 0;
+}
+
+const char *startup_failure_reason(int status) {
+    switch (status) {
+        case LUA_ERRRUN: return "Runtime error at initialization";
+        case LUA_ERRMEM: return "Memory allocation error at initalization";
+        case LUA_ERRERR: return "Error handler fault at initalization";
+        default: return "Unknown error at initalization";
+    }
+}
+
+unsigned memory_in_use_kb(lua_State *L) { return static_cast<unsigned>(lua_gc(L, LUA_GCCOUNT, 0)); }
+
+// The steps after start-up that touch the interpreter, run in protected mode.
+int declare_inputs(lua_State *L) {
+    const char *keys = static_cast<const char *>(lua_touserdata(L, 1));
+    const char *data = static_cast<const char *>(lua_touserdata(L, 2));
+    if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    act(L, "Memory in use: %u KB", memory_in_use_kb(L));
+    luaL_requiref(L, "octet", luaopen_octet, 0);
+    lua_pop(L, 1);
+    push_buffer_to_octet(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
+    lua_setglobal(L, "RNGSEED");
+    if (data) {
+        func(L, "%s", "declaring global: DATA");
+        kor_setenv(L, "DATA", data);
+    }
+    if (keys) {
+        func(L, "%s", "declaring global: KEYS");
+        kor_setenv(L, "KEYS", keys);
+    }
+    return 0;
+}
+
+// Releases what a context owns without the teardown's log lines.
+void release_context(kor_context *ctx) {
+    if (ctx->rng) rng_free(ctx->rng);
+    ctx->rng = nullptr;
+    if (ctx->lua) lua_close(ctx->lua);
+    ctx->lua = nullptr;
+    kor_memory_wipe(ctx->seed, sizeof ctx->seed);
+    kor_memory *mem = ctx->mem;
+    mem->release(ctx);
+    kor_memory_release_record(mem);
+    lw_memory_free();
+    MEM = nullptr;
+    Z = nullptr;
+}
+
+kor_context *fail_init(kor_context *ctx) {
+    release_context(ctx);
+    return nullptr;
+}
+
+kor_context *new_context() {
+    MEM = choose_memory_manager();
+    if (!MEM) return nullptr;
+    auto *ctx = static_cast<kor_context *>(MEM->allocate(sizeof(kor_context)));
+    if (!ctx) {
+        error(nullptr, "%s", "Error allocating the execution context");
+        kor_memory_release_record(MEM);
+        lw_memory_free();
+        MEM = nullptr;
+        return nullptr;
+    }
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->mem = MEM;
+    ctx->severity = get_debug();
+    Z = ctx;
+    return ctx;
+}
+
+}  // namespace
+
+const char *kor_error_text(lua_State *L) {
+    const char *text = lua_tostring(L, -1);
+    if (text) return text;
+    return lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, -1));
+}
+
+[[noreturn]] void lerror(lua_State *L, const char *format, ...) {
+    static char message[8192];
+    va_list args;
+    va_start(args, format);
+    if (Z) Z->vsnprintf(message, sizeof message, format, args);
+    else std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    error(L, "%s", message);
+    luaL_where(L, 1);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+    if (conf && !kor_conf_parse(conf)) {
+        error(nullptr, "%s", "Fatal error");
+        return nullptr;
+    }
+    kor_context *ctx = new_context();
+    if (!ctx) return nullptr;
+    choose_formatter(ctx);
+    if (SETTINGS.rngseed[0]) take_configured_seed(ctx);
+    ctx->rng = rng_alloc();
+    if (!ctx->rng) return fail_init(ctx);
+
+    ctx->lua = lua_newstate(kor_memory_manager, MEM);
+    if (!ctx->lua) {
+        error(nullptr, "%s: %s", "kor_init", "Lua newstate creation failed");
+        return fail_init(ctx);
+    }
+    lua_State *L = ctx->lua;
+    lua_pushinteger(L, ctx->severity);
+    lua_setglobal(L, "DEBUG");
+    lua_atpanic(L, panic_handler);
+
+    lua_pushcfunction(L, kor_sandbox_start);
+    int status = lua_pcall(L, 0, 1, 0);
+    if (status != LUA_OK) {
+        error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
+              kor_error_text(L));
+        return fail_init(ctx);
+    }
+    lua_pop(L, 1);
+
+    lua_pushcfunction(L, declare_inputs);
+    lua_pushlightuserdata(L, const_cast<char *>(keys));
+    lua_pushlightuserdata(L, const_cast<char *>(data));
+    status = lua_pcall(L, 2, 0, 0);
+    if (status != LUA_OK) {
+        error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
+              kor_error_text(L));
+        return fail_init(ctx);
+    }
+    return ctx;
+}
+
+void kor_teardown(kor_context *ctx) {
+    if (!ctx) return;
+    notice(nullptr, "%s", "Korrin teardown.");
+    if (ctx->lua) act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
+    if (ctx->rng) {
+        rng_free(ctx->rng);
+        ctx->rng = nullptr;
+    }
+    if (ctx->lua) {
+        func(nullptr, "%s", "lua gc and close...");
+        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
+        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
+        lua_close(ctx->lua);
+        ctx->lua = nullptr;
+    }
+    func(nullptr, "%s", "kor free");
+    kor_memory_wipe(ctx->seed, sizeof ctx->seed);
+    if (MEM) {
+        kor_memory *mem = MEM;
+        mem->release(ctx);
+        kor_memory_release_record(mem);
+        lw_memory_free();
+        MEM = nullptr;
+    } else {
+        warning(nullptr, "%s", "MEM not found");
+    }
+    Z = nullptr;
+}
+
+namespace {
+
+bool check_context(kor_context *ctx, const char *caller) {
+    if (!ctx) {
+        error(nullptr, "%s: Korrin context is NULL.", caller);
+        return false;
+    }
+    if (!ctx->lua) {
+        error(nullptr, "%s: Korrin context not initialised.", caller);
+        return false;
+    }
+    return true;
+}
+
+int load_and_call(lua_State *L, const char *text, const char *name) {
+    int status = luaL_loadbufferx(L, text, std::strlen(text), name, "t");
+    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    return status;
+}
+
+// The long-bracket level whose closing bracket the text does not contain,
+// so that program text cannot end the wrapped string early.
+size_t long_bracket_level(const char *text) {
+    char closing[WRAPPER_SIZE];
+    for (size_t level = 0; level + 2 < sizeof closing; level++) {
+        closing[0] = ']';
+        std::memset(closing + 1, '=', level);
+        closing[level + 1] = ']';
+        closing[level + 2] = 0;
+        if (!std::strstr(text, closing)) return level;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int kor_exec_script(kor_context *ctx, const char *script) {
+    if (!check_context(ctx, "kor_exec_script")) return 1;
+    lua_State *L = ctx->lua;
+    kor_setenv(L, "CODE", script);
+    if (load_and_call(L, script, script) != LUA_OK) {
+        error(L, "%s", kor_error_text(L));
+        lua_pop(L, 1);
+        std::fflush(stderr);
+        return 1;
+    }
+    lua_settop(L, 0);
+    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
+    return 0;
+}
+
+int kor_exec_korscript(kor_context *ctx, const char *script) {
+    if (!check_context(ctx, "kor_exec_korscript")) return 1;
+    lua_State *L = ctx->lua;
+    char equals[WRAPPER_SIZE];
+    size_t level = long_bracket_level(script);
+    std::memset(equals, '=', level);
+    equals[level] = 0;
+    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n",
+                  equals, script, equals);
+    kor_setenv(L, "CODE", wrapper);
+    if (load_and_call(L, wrapper, wrapper) != LUA_OK) {
+        error(L, "%s", "Korscript execution error");
+        error(L, "Script:\n%s", wrapper);
+        error(L, "%s", kor_error_text(L));
+        lua_pop(L, 1);
+        std::fflush(stderr);
+        return 1;
+    }
+    lua_settop(L, 0);
+    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
+    return 0;
+}

@@ -1,0 +1,55 @@
+// The execution context of one run and the host's entry points.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/memory.h"
+
+struct lua_State;
+struct kor_rng;
+
+using kor_snprintf_fn = int (*)(char *buf, size_t size, const char *format, ...);
+using kor_vsnprintf_fn = int (*)(char *buf, size_t size, const char *format, va_list args);
+
+constexpr size_t KOR_SEED_SIZE = 64;
+
+struct kor_context {
+    lua_State *lua;
+    kor_memory *mem;
+    char *out_buf;
+    size_t out_size;
+    size_t out_pos;
+    size_t out_full;
+    char *err_buf;
+    size_t err_size;
+    size_t err_pos;
+    size_t err_full;
+    kor_rng *rng;
+    uint8_t seed[KOR_SEED_SIZE];
+    int32_t seed_external;
+    int32_t severity;
+    kor_snprintf_fn snprintf;
+    kor_vsnprintf_fn vsnprintf;
+};
+
+// The current context, or nullptr between runs.
+extern kor_context *Z;
+// The exit status handed back after a successful run; 1 at process start.
+extern int EXITCODE;
+
+kor_context *kor_init(const char *conf, const char *keys, const char *data);
+void kor_teardown(kor_context *ctx);
+int kor_exec_script(kor_context *ctx, const char *script);
+int kor_exec_korscript(kor_context *ctx, const char *script);
+
+// Logs an error line and raises a script error with the caller's position.
+[[noreturn]] void lerror(lua_State *L, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The version text the context declares before the start-up script parses it.
+#define KOR_VERSION "1.0.0+ce0fb4c"
+
+// Text of the error value on top of the stack, never null.
+const char *kor_error_text(lua_State *L);

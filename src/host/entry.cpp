@@ -1,0 +1,94 @@
+// The exported entry points: one whole run per call.
+#include <cstdio>
+#include <unistd.h>
+
+#include "host/context.h"
+#include "host/korrin.h"
+#include "host/log.h"
+#include "lua.h"
+
+namespace {
+
+struct buffers {
+    char *out_buf;
+    size_t out_size;
+    char *err_buf;
+    size_t err_size;
+};
+
+enum class language { lua, korscript };
+
+const char *given(const char *text) { return text && *text ? text : nullptr; }
+
+int run(language lang, const char *entry, const char *script, const char *conf, const char *keys,
+        const char *data, const buffers *b) {
+    if (!script) {
+        error(nullptr, "NULL string as script for %s()", entry);
+        return 1;
+    }
+    if (!*script) {
+        error(nullptr, "Empty string as script for %s()", entry);
+        return 1;
+    }
+    kor_context *ctx = kor_init(given(conf), given(keys), given(data));
+    if (!ctx || !ctx->lua) {
+        error(nullptr, "%s", "Initialisation failed.");
+        return 1;
+    }
+    if (b) {
+        ctx->out_buf = b->out_buf;
+        ctx->out_size = b->out_buf ? b->out_size : 0;
+        ctx->err_buf = b->err_buf;
+        ctx->err_size = b->err_buf ? b->err_size : 0;
+    }
+    int failed = lang == language::korscript ? kor_exec_korscript(ctx, script)
+                                             : kor_exec_script(ctx, script);
+    if (failed) {
+        error(nullptr, "%s", "Error detected. Execution aborted.");
+        kor_teardown(ctx);
+        return 1;
+    }
+    func(nullptr, "%s", "Korrin operations completed.");
+    kor_teardown(ctx);
+    return EXITCODE;
+}
+
+}  // namespace
+
+extern "C" {
+
+int korscript_exec(const char *script, const char *conf, const char *keys, const char *data) {
+    return run(language::korscript, "korscript_exec", script, conf, keys, data, nullptr);
+}
+
+int korrin_exec(const char *script, const char *conf, const char *keys, const char *data) {
+    return run(language::lua, "korrin_exec", script, conf, keys, data, nullptr);
+}
+
+int korscript_exec_tobuf(const char *script, const char *conf, const char *keys, const char *data,
+                         char *out_buf, size_t out_size, char *err_buf, size_t err_size) {
+    buffers b{out_buf, out_size, err_buf, err_size};
+    return run(language::korscript, "korscript_exec", script, conf, keys, data, &b);
+}
+
+int korrin_exec_tobuf(const char *script, const char *conf, const char *keys, const char *data,
+                      char *out_buf, size_t out_size, char *err_buf, size_t err_size) {
+    buffers b{out_buf, out_size, err_buf, err_size};
+    return run(language::lua, "korrin_exec", script, conf, keys, data, &b);
+}
+
+void korscript_traceback(void *state) {
+    auto *L = static_cast<lua_State *>(state);
+    if (!L) return;
+    lua_getglobal(L, "KOR_traceback");
+    size_t n = 0;
+    const char *text = lua_tolstring(L, -1, &n);
+    if (text && n) {
+        if (::write(STDERR_FILENO, "[!] ", 4) < 0 || ::write(STDERR_FILENO, text, n) < 0) {
+            // nothing more can be reported on a failing error stream
+        }
+    }
+    lua_pop(L, 1);
+}
+
+}  // extern "C"

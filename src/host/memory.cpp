@@ -1,0 +1,101 @@
+// The two memory managers and the interpreter's allocation function.
+#include "host/memory.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/log.h"
+#include "host/pool.h"
+
+kor_memory *MEM = nullptr;
+
+namespace {
+
+void *pool_region = nullptr;
+
+kor_memory *new_record(void *(*allocate)(size_t), void *(*reallocate)(void *, size_t),
+                       void (*release)(void *)) {
+    auto *record = static_cast<kor_memory *>(std::malloc(sizeof(kor_memory)));
+    if (!record) return nullptr;
+    *record = {allocate, reallocate, release};
+    return record;
+}
+
+void *libc_allocate(size_t size) { return std::malloc(size); }
+void *libc_reallocate(void *block, size_t size) { return std::realloc(block, size); }
+void libc_release(void *block) { std::free(block); }
+
+void *pool_allocate(size_t size) { return kor::pool_alloc(size); }
+void *pool_reallocate(void *block, size_t size) { return kor::pool_realloc(block, size); }
+void pool_release(void *block) { kor::pool_free(block); }
+
+}  // namespace
+
+kor_memory *libc_memory_init() { return new_record(libc_allocate, libc_reallocate, libc_release); }
+
+kor_memory *lw_memory_init() {
+    kor_memory *record = new_record(pool_allocate, pool_reallocate, pool_release);
+    if (!record) return nullptr;
+    lw_memory_free();
+    pool_region = kor_memalign(KOR_POOL_SIZE, 8);
+    if (!pool_region || !kor::pool_init(pool_region, KOR_POOL_SIZE)) {
+        std::free(pool_region);
+        pool_region = nullptr;
+        std::free(record);
+        return nullptr;
+    }
+    return record;
+}
+
+void lw_memory_free() {
+    if (!pool_region) return;
+    kor::pool_reset();
+    std::free(pool_region);
+    pool_region = nullptr;
+}
+
+void kor_memory_release_record(kor_memory *record) { std::free(record); }
+
+void *kor_memalign(size_t size, size_t alignment) {
+    void *block = nullptr;
+    int status = posix_memalign(&block, alignment, size);
+    if (status == ENOMEM) {
+        error(nullptr, "insufficient memory to allocate %u bytes.", static_cast<unsigned>(size));
+        return nullptr;
+    }
+    if (status != 0) {
+        error(nullptr, "invalid memory alignment at %u bytes.", static_cast<unsigned>(alignment));
+        return nullptr;
+    }
+    return block;
+}
+
+void *kor_memory_alloc(size_t size) { return MEM ? MEM->allocate(size) : nullptr; }
+void *kor_memory_realloc(void *block, size_t size) {
+    return MEM ? MEM->reallocate(block, size) : nullptr;
+}
+void kor_memory_free(void *block) {
+    if (MEM && block) MEM->release(block);
+}
+
+void kor_memory_wipe(void *p, size_t size) {
+    volatile unsigned char *bytes = static_cast<volatile unsigned char *>(p);
+    for (size_t i = 0; i < size; i++) bytes[i] = 0;
+}
+
+void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
+    auto *record = static_cast<kor_memory *>(ud);
+    if (!record) return nullptr;
+    if (block) {
+        if (new_size == 0) {
+            record->release(block);
+            return nullptr;
+        }
+        return record->reallocate(block, new_size);
+    }
+    if (new_size == 0) return nullptr;
+    void *fresh = record->allocate(new_size);
+    if (!fresh) error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(new_size));
+    return fresh;
+}

@@ -1,0 +1,32 @@
+// The run's memory manager: every allocation of a run goes through it.
+#pragma once
+
+#include <cstddef>
+
+struct kor_memory {
+    void *(*allocate)(size_t size);
+    void *(*reallocate)(void *block, size_t size);
+    void (*release)(void *block);
+};
+
+// The manager in use by the current run, or nullptr between runs.
+extern kor_memory *MEM;
+
+// Size of the lightweight manager's one region.
+constexpr size_t KOR_POOL_SIZE = 4096000;
+
+kor_memory *libc_memory_init();
+kor_memory *lw_memory_init();
+void lw_memory_free();
+void kor_memory_release_record(kor_memory *record);
+void *kor_memalign(size_t size, size_t alignment);
+
+void *kor_memory_alloc(size_t size);
+void *kor_memory_realloc(void *block, size_t size);
+void kor_memory_free(void *block);
+
+// Overwrites size bytes at p so that the compiler cannot drop the store.
+void kor_memory_wipe(void *p, size_t size);
+
+// The interpreter's allocation function (lua_Alloc); ud is the manager record.
+void *kor_memory_manager(void *ud, void *block, size_t old_size, size_t new_size);

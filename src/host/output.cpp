@@ -1,0 +1,106 @@
+// print, printerr, write, warn, act and kor_fatal.
+#include "host/output.h"
+
+#include <unistd.h>
+
+#include "crypto/octet.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+enum class target { out, err };
+
+// Writes all of buf to a descriptor; false when the write came up short.
+bool write_all(int fd, const char *buf, size_t n) {
+    while (n) {
+        ssize_t done = ::write(fd, buf, n);
+        if (done <= 0) return false;
+        buf += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// The text of argument i through the global tostring, as print does.
+const char *argument_text(lua_State *L, int tostring_index, int i, size_t *length) {
+    lua_pushvalue(L, tostring_index);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    const char *s = lua_tolstring(L, -1, length);
+    if (!s) luaL_error(L, "'tostring' must return a string to 'print'");
+    return s;
+}
+
+bool has_buffer(target t) { return Z && (t == target::out ? Z->out_buf : Z->err_buf); }
+
+int buffered_write(target t, const char *format, const char *s, char after) {
+    return t == target::out ? kor_write_out(format, s, after) : kor_write_err(format, s, after);
+}
+
+// Shared body of print, printerr, warn and act.
+int print_arguments(lua_State *L, target t, char after, const char *stream_prefix) {
+    int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    int tostring_index = n + 1;
+    if (has_buffer(t)) {
+        for (int i = 1; i <= n; i++) {
+            size_t length;
+            const char *s = argument_text(L, tostring_index, i, &length);
+            buffered_write(t, i == 1 ? "%s%c" : "\t%s%c", s, after);
+            lua_pop(L, 1);
+        }
+        return 0;
+    }
+    int fd = t == target::out ? STDOUT_FILENO : STDERR_FILENO;
+    if (stream_prefix) write_all(fd, stream_prefix, 4);
+    bool writing = true;
+    for (int i = 1; i <= n; i++) {
+        size_t length;
+        const char *s = argument_text(L, tostring_index, i, &length);
+        if (i > 1) write_all(fd, "\t", 1);
+        if (writing) writing = write_all(fd, s, length);
+        lua_pop(L, 1);
+    }
+    write_all(fd, "\n", 1);
+    return 0;
+}
+
+int script_print(lua_State *L) { return print_arguments(L, target::out, '\n', nullptr); }
+int script_printerr(lua_State *L) { return print_arguments(L, target::err, '\n', nullptr); }
+int script_warn(lua_State *L) { return print_arguments(L, target::err, '\n', "[W] "); }
+int script_act(lua_State *L) { return print_arguments(L, target::err, '\n', " .  "); }
+
+int script_write(lua_State *L) {
+    if (has_buffer(target::out)) return print_arguments(L, target::out, ' ', nullptr);
+    octet *o = o_arg(L, 1);
+    write_all(STDOUT_FILENO, o->val, static_cast<size_t>(o->len));
+    return 0;
+}
+
+int script_fatal(lua_State *L) {
+    EXITCODE = 1;
+    lua_settop(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1);
+    return lua_error(L);
+}
+
+}  // namespace
+
+void kor_add_output_functions(lua_State *L) {
+    static const luaL_Reg functions[] = {
+        {"print", script_print}, {"printerr", script_printerr}, {"write", script_write},
+        {"kor_fatal", script_fatal}, {"warn", script_warn},      {"act", script_act},
+    };
+    for (const luaL_Reg &f : functions) {
+        lua_pushcfunction(L, f.func);
+        lua_setglobal(L, f.name);
+    }
+    lua_getglobal(L, "io");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, script_write);
+        lua_setfield(L, -2, "write");
+    }
+    lua_pop(L, 1);
+}

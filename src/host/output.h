@@ -1,0 +1,7 @@
+// The script functions that write to the output and error streams.
+#pragma once
+
+struct lua_State;
+
+// Installs print, printerr, write (also io.write), kor_fatal, warn and act.
+void kor_add_output_functions(lua_State *L);

@@ -1,0 +1,233 @@
+// The base field against GMP: the curve table's relations, the Montgomery constants, and every
+// operation on random and edge-case inputs.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "crypto/kit/fp.h"
+#include "kit_test_support.h"
+
+namespace kor::kit {
+namespace {
+
+using test::Mpz;
+using test::mpz_of_fp;
+using test::SeededRng;
+
+constexpr uint64_t kSeed = 0x6b69745f6670ULL;
+
+Mpz mpz_mod_p(const Mpz &a) {
+    Mpz r;
+    mpz_mod(r.get(), a.get(), test::prime_p().get());
+    return r;
+}
+
+// Edge values of the field: 0, 1, 2, p−1, p−2, (p−1)/2, (p+1)/2, 2^383 − p·… and values with long
+// runs of set or clear limbs, each reduced modulo p.
+std::vector<Mpz> edge_values() {
+    Mpz p = test::prime_p();
+    std::vector<Mpz> out;
+    auto add = [&](const Mpz &v) { out.push_back(mpz_mod_p(v)); };
+    for (long k : {0L, 1L, 2L, 3L}) {
+        Mpz v;
+        mpz_set_si(v.get(), k);
+        add(v);
+        mpz_sub_ui(v.get(), p.get(), static_cast<unsigned long>(k + 1));
+        add(v);
+    }
+    Mpz half;
+    mpz_fdiv_q_2exp(half.get(), p.get(), 1);
+    add(half);
+    mpz_add_ui(half.get(), half.get(), 1);
+    add(half);
+    Mpz pow;
+    for (unsigned bits : {63u, 64u, 128u, 320u, 382u, 383u, 384u}) {
+        mpz_ui_pow_ui(pow.get(), 2, bits);
+        add(pow);
+        mpz_sub_ui(pow.get(), pow.get(), 1);
+        add(pow);
+    }
+    return out;
+}
+
+std::vector<Fp> sample_inputs(SeededRng &rng, int random_count) {
+    std::vector<Fp> out;
+    for (const Mpz &m : edge_values()) out.push_back(test::fp_of_mpz(m));
+    for (int i = 0; i < random_count; ++i) out.push_back(test::random_fp(rng));
+    return out;
+}
+
+TEST(KitFp, CurveTableRelations) {
+    Mpz p(table::kP), r(table::kR), u(table::kU), h(table::kH1);
+    EXPECT_EQ(mpz_sizeinbase(p.get(), 2), 383u);
+    EXPECT_EQ(mpz_sizeinbase(r.get(), 2), 257u);
+    EXPECT_EQ(mpz_sizeinbase(u.get(), 2), 65u);
+    EXPECT_NE(mpz_probab_prime_p(p.get(), 40), 0);
+    EXPECT_NE(mpz_probab_prime_p(r.get(), 40), 0);
+    EXPECT_EQ(mpz_fdiv_ui(p.get(), 4), 3u);  // square roots are one power: (p + 1)/4
+
+    Mpz um1, um1sq, u2, u4, t, expect;
+    mpz_sub_ui(um1.get(), u.get(), 1);
+    mpz_mul(um1sq.get(), um1.get(), um1.get());
+    mpz_mul(u2.get(), u.get(), u.get());
+    mpz_mul(u4.get(), u2.get(), u2.get());
+    // r = u⁴ − u² + 1
+    mpz_sub(t.get(), u4.get(), u2.get());
+    mpz_add_ui(t.get(), t.get(), 1);
+    EXPECT_EQ(t, r);
+    // p = (u − 1)²·r/3 + u
+    mpz_mul(expect.get(), um1sq.get(), r.get());
+    EXPECT_EQ(mpz_fdiv_ui(expect.get(), 3), 0u);
+    mpz_divexact_ui(expect.get(), expect.get(), 3);
+    mpz_add(expect.get(), expect.get(), u.get());
+    EXPECT_EQ(expect, p);
+    // h = (u − 1)²/3, and the curve order p + 1 − (u + 1) is h·r
+    mpz_divexact_ui(t.get(), um1sq.get(), 3);
+    EXPECT_EQ(t, h);
+    Mpz order, hr;
+    mpz_sub(order.get(), p.get(), u.get());
+    mpz_mul(hr.get(), h.get(), r.get());
+    EXPECT_EQ(order, hr);
+}
+
+TEST(KitFp, MontgomeryConstants) {
+    Mpz p = test::prime_p();
+    // kInv·p ≡ −1 (mod 2^64)
+    EXPECT_EQ(fp_internal::kInv * fp_internal::P[0], ~uint64_t{0});
+    Mpz one, r2;
+    mpz_ui_pow_ui(one.get(), 2, 384);
+    mpz_mod(one.get(), one.get(), p.get());
+    mpz_mul(r2.get(), one.get(), one.get());
+    mpz_mod(r2.get(), r2.get(), p.get());
+    EXPECT_EQ(test::mpz_of_limbs(fp_internal::kOne), one);
+    EXPECT_EQ(test::mpz_of_limbs(fp_internal::kR2), r2);
+    // 1 in Montgomery form reads back as the integer 1
+    Mpz expect_one;
+    mpz_set_ui(expect_one.get(), 1);
+    EXPECT_EQ(mpz_of_fp(fp_one()), expect_one);
+}
+
+struct BinaryCase {
+    const char *name;
+    std::function<Fp(const Fp &, const Fp &)> kit;
+    std::function<void(mpz_ptr, mpz_srcptr, mpz_srcptr)> gmp;
+};
+
+TEST(KitFp, BinaryOperationsMatchGmp) {
+    const std::vector<BinaryCase> cases = {
+        {"add", fp_add, mpz_add},
+        {"sub", fp_sub, mpz_sub},
+        {"mul", fp_mul, mpz_mul},
+    };
+    SeededRng rng(kSeed);
+    SCOPED_TRACE(rng.trace());
+    auto inputs = sample_inputs(rng, 60);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Fp &a : inputs) {
+            for (const Fp &b : inputs) {
+                Mpz expect;
+                c.gmp(expect.get(), mpz_of_fp(a).get(), mpz_of_fp(b).get());
+                ASSERT_EQ(mpz_of_fp(c.kit(a, b)), mpz_mod_p(expect))
+                    << mpz_of_fp(a).hex() << " " << mpz_of_fp(b).hex();
+            }
+        }
+    }
+}
+
+TEST(KitFp, UnaryOperationsMatchGmp) {
+    SeededRng rng(kSeed + 1);
+    SCOPED_TRACE(rng.trace());
+    Mpz p = test::prime_p();
+    for (const Fp &a : sample_inputs(rng, 200)) {
+        Mpz ma = mpz_of_fp(a);
+        SCOPED_TRACE(ma.hex());
+        Mpz sq, neg, dbl;
+        mpz_mul(sq.get(), ma.get(), ma.get());
+        EXPECT_EQ(mpz_of_fp(fp_sqr(a)), mpz_mod_p(sq));
+        mpz_neg(neg.get(), ma.get());
+        EXPECT_EQ(mpz_of_fp(fp_neg(a)), mpz_mod_p(neg));
+        mpz_mul_2exp(dbl.get(), ma.get(), 1);
+        EXPECT_EQ(mpz_of_fp(fp_dbl(a)), mpz_mod_p(dbl));
+        EXPECT_EQ(fp_is_zero(a), mpz_sgn(ma.get()) == 0 ? 1u : 0u);
+        EXPECT_EQ(fp_is_odd(a), mpz_odd_p(ma.get()) ? 1u : 0u);
+
+        Mpz inv;
+        if (mpz_sgn(ma.get()) == 0) {
+            mpz_set_ui(inv.get(), 0);
+        } else {
+            mpz_invert(inv.get(), ma.get(), p.get());
+        }
+        EXPECT_EQ(mpz_of_fp(fp_inv(a)), inv);
+        EXPECT_EQ(mpz_of_fp(fp_inv_vartime(a)), inv);
+        EXPECT_EQ(mpz_of_fp(fp_inv_const(a)), inv);
+
+        int legendre = mpz_legendre(ma.get(), p.get());
+        EXPECT_EQ(fp_is_square(a), legendre == 1 ? 1u : 0u);
+        Fp root;
+        uint64_t ok = fp_sqrt(root, a);
+        EXPECT_EQ(ok, legendre >= 0 ? 1u : 0u);
+        if (ok) {
+            // the root this kit takes is the power (p + 1)/4
+            Mpz e, expect_root;
+            mpz_add_ui(e.get(), p.get(), 1);
+            mpz_fdiv_q_2exp(e.get(), e.get(), 2);
+            mpz_powm(expect_root.get(), ma.get(), e.get(), p.get());
+            EXPECT_EQ(mpz_of_fp(root), expect_root);
+        }
+    }
+}
+
+TEST(KitFp, SelectAndEquality) {
+    SeededRng rng(kSeed + 2);
+    SCOPED_TRACE(rng.trace());
+    Fp a = test::random_fp(rng), b = test::random_fp(rng);
+    EXPECT_EQ(fp_eq(fp_select(a, b, 0), a), 1u);
+    EXPECT_EQ(fp_eq(fp_select(a, b, 1), b), 1u);
+    EXPECT_EQ(fp_eq(a, b), 0u);
+    Fp c = a;
+    fp_cmov(c, b, 0);
+    EXPECT_EQ(fp_eq(c, a), 1u);
+    fp_cmov(c, b, 1);
+    EXPECT_EQ(fp_eq(c, b), 1u);
+}
+
+TEST(KitFp, BytesRoundTripAndCanonicalCheck) {
+    SeededRng rng(kSeed + 3);
+    SCOPED_TRACE(rng.trace());
+    Mpz p = test::prime_p();
+    for (int i = 0; i < 100; ++i) {
+        uint8_t in[kFpBytes];
+        rng.fill(in);
+        if (i == 0) std::fill(std::begin(in), std::end(in), 0xFF);  // 2^384 − 1: two reductions
+        Mpz m;
+        mpz_import(m.get(), kFpBytes, 1, 1, 1, 0, in);
+        Fp reduced = fp_from_bytes_reduce(in);
+        EXPECT_EQ(mpz_of_fp(reduced), mpz_mod_p(m));
+        Fp strict;
+        bool canonical = mpz_cmp(m.get(), p.get()) < 0;
+        EXPECT_EQ(fp_from_bytes(strict, in), canonical);
+        uint8_t out[kFpBytes];
+        fp_to_bytes(out, reduced);
+        Fp back;
+        ASSERT_TRUE(fp_from_bytes(back, out));
+        EXPECT_EQ(fp_eq(back, reduced), 1u);
+        if (canonical) {
+            EXPECT_EQ(std::vector<uint8_t>(in, in + 48), std::vector<uint8_t>(out, out + 48));
+        }
+    }
+    // p itself is not canonical, p − 1 is
+    uint8_t pbytes[kFpBytes];
+    size_t count = 0;
+    mpz_export(pbytes, &count, 1, 1, 1, 0, p.get());
+    ASSERT_EQ(count, kFpBytes);
+    Fp r;
+    EXPECT_FALSE(fp_from_bytes(r, pbytes));
+    pbytes[kFpBytes - 1] -= 1;
+    EXPECT_TRUE(fp_from_bytes(r, pbytes));
+}
+
+}  // namespace
+}  // namespace kor::kit

@@ -1,0 +1,105 @@
+// Helpers shared by the crypto kit's tests: a seeded generator that names its seed on failure,
+// hexadecimal conversion, and bridges between kit field elements and GMP integers.
+#pragma once
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto/kit/fp.h"
+
+namespace kor::kit::test {
+
+// A fixed-seed generator; SCOPED_TRACE(rng.trace()) puts the seed into every failure message.
+class SeededRng {
+   public:
+    explicit SeededRng(uint64_t seed) : seed_(seed), engine_(seed) {}
+    uint64_t next() { return engine_(); }
+    std::string trace() const { return "random seed " + std::to_string(seed_); }
+    template <size_t L>
+    void fill(uint8_t (&out)[L]) {
+        for (auto &b : out) b = static_cast<uint8_t>(engine_());
+    }
+
+   private:
+    uint64_t seed_;
+    std::mt19937_64 engine_;
+};
+
+inline std::vector<uint8_t> from_hex(const std::string &hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+inline std::string to_hex(const uint8_t *data, size_t len) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < len; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 15]);
+    }
+    return out;
+}
+
+// An owning GMP integer.
+class Mpz {
+   public:
+    Mpz() { mpz_init(v_); }
+    explicit Mpz(const char *hex) { mpz_init_set_str(v_, hex, 16); }
+    Mpz(const Mpz &o) { mpz_init_set(v_, o.v_); }
+    Mpz &operator=(const Mpz &o) {
+        mpz_set(v_, o.v_);
+        return *this;
+    }
+    ~Mpz() { mpz_clear(v_); }
+    mpz_ptr get() { return v_; }
+    mpz_srcptr get() const { return v_; }
+    bool operator==(const Mpz &o) const { return mpz_cmp(v_, o.v_) == 0; }
+    std::string hex() const {
+        std::vector<char> buf(mpz_sizeinbase(v_, 16) + 2);
+        mpz_get_str(buf.data(), 16, v_);
+        return buf.data();
+    }
+
+   private:
+    mpz_t v_;
+};
+
+template <size_t L>
+Mpz mpz_of_limbs(const std::array<uint64_t, L> &limbs) {
+    Mpz m;
+    mpz_import(m.get(), L, -1, sizeof(uint64_t), 0, 0, limbs.data());
+    return m;
+}
+
+// Canonical limbs of an integer below 2^(64·L).
+template <size_t L>
+std::array<uint64_t, L> limbs_of_mpz(const Mpz &m) {
+    std::array<uint64_t, L> limbs{};
+    size_t count = 0;
+    mpz_export(limbs.data(), &count, -1, sizeof(uint64_t), 0, 0, m.get());
+    return limbs;
+}
+
+inline Mpz mpz_of_fp(const Fp &a) { return mpz_of_limbs(fp_to_limbs(a)); }
+
+inline Fp fp_of_mpz(const Mpz &m) { return fp_from_limbs(limbs_of_mpz<6>(m)); }
+
+inline Mpz prime_p() { return Mpz(table::kP); }
+
+// A uniformly random field element, built from random bytes reduced modulo p.
+inline Fp random_fp(SeededRng &rng) {
+    uint8_t bytes[kFpBytes];
+    rng.fill(bytes);
+    return fp_from_bytes_reduce(bytes);
+}
+
+}  // namespace kor::kit::test
