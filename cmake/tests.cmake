@@ -7,7 +7,8 @@ if(UNIT_SOURCES)
     add_executable(korrin_unit ${UNIT_SOURCES})
     target_compile_options(korrin_unit PRIVATE ${KORRIN_WARNINGS})
     target_compile_definitions(korrin_unit PRIVATE
-        KORRIN_VECTORS_DIR="${CMAKE_SOURCE_DIR}/tests/vectors")
+        KORRIN_VECTORS_DIR="${CMAKE_SOURCE_DIR}/tests/vectors"
+        KORRIN_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
     target_link_libraries(korrin_unit PRIVATE korrin_static GTest::gtest_main ${GMP_LIBRARY})
     add_test(NAME unit COMMAND korrin_unit)
 endif()

@@ -76,7 +76,7 @@ TEST_F(ConfigTest, RejectionsAndTheirMessages) {
         {"print=printf", "Invalid print function: printf"},
         {"memmanager=big", "Invalid memory manager: big"},
         {"abc", "Invalid configuration: abc"},
-        {"=3", "Invalid integer configuration"},
+        {"= 3", "Invalid integer configuration"},
         {"print=3", "Invalid integer configuration"},
         {"rngseed=hex:" + std::string(126, 'a'), "Invalid length of random seed: 65 (must be 64)"},
         {"rngseed=bin:" + hex128, "Invalid rngseed data prefix (must be hex:)"},
