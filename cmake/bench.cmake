@@ -6,3 +6,8 @@ if(BENCH_SOURCES)
     target_compile_options(korrin_bench PRIVATE ${KORRIN_WARNINGS})
     target_link_libraries(korrin_bench PRIVATE korrin_static benchmark::benchmark_main)
 endif()
+
+add_executable(korrin_startup_count ${CMAKE_SOURCE_DIR}/bench/startup_count.c)
+target_include_directories(korrin_startup_count PRIVATE ${CMAKE_SOURCE_DIR}/src/host)
+target_link_libraries(korrin_startup_count PRIVATE korrin_static)
+set_target_properties(korrin_startup_count PROPERTIES LINKER_LANGUAGE CXX)
