@@ -124,8 +124,8 @@ void BM_trace(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(trace().size()));
 }
 
-BENCHMARK_TEMPLATE(BM_trace, SystemAllocator)->Name("trace/malloc");
-BENCHMARK_TEMPLATE(BM_trace, PoolAllocator)->Name("trace/pool");
+BENCHMARK_TEMPLATE(BM_trace, SystemAllocator)->Name("pool_trace/malloc");
+BENCHMARK_TEMPLATE(BM_trace, PoolAllocator)->Name("pool_trace/pool");
 
 template <class Allocator>
 double timed_replay(std::vector<void *> &slots) {
@@ -147,6 +147,6 @@ void BM_trace_ratio(benchmark::State &state) {
     state.counters["pool/malloc"] = pool_seconds / system_seconds;
 }
 
-BENCHMARK(BM_trace_ratio)->Name("trace/pool_vs_malloc");
+BENCHMARK(BM_trace_ratio)->Name("pool_trace/pool_vs_malloc");
 
 }  // namespace

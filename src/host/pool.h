@@ -12,8 +12,9 @@
 
 namespace kor {
 
-// Starts a fresh allocator over [region, region + size), forgetting any earlier region.
-// Returns false (and leaves no pool) when the region is null or too small for one block.
+// Starts a fresh allocator over [region, region + size), forgetting any earlier region. Any
+// alignment of region works; regions beyond 512 GiB are used up to that size. Returns false (and
+// leaves no pool) when the region is null or too small for one block.
 bool pool_init(void *region, size_t size);
 
 // A block of at least size bytes aligned to 16, or nullptr when size is 0, there is no pool, or
@@ -21,8 +22,9 @@ bool pool_init(void *region, size_t size);
 void *pool_alloc(size_t size);
 
 // Resizes like realloc: a null block allocates, a size of 0 releases and returns nullptr. The
-// block grows or shrinks in place when its neighbours allow, otherwise it moves. On failure it
-// returns nullptr and the old block stays valid and unchanged.
+// block grows or shrinks in place when its neighbours allow, otherwise it moves. On failure, and
+// for a pointer that is not a live block of the pool, it returns nullptr and leaves the old block
+// valid and unchanged.
 void *pool_realloc(void *block, size_t size);
 
 // Releases a block; nullptr, pointers outside the pool and blocks already free are ignored.

@@ -270,6 +270,33 @@ TEST_F(PoolTest, FullPoolGrowsABlockOverItsFreeNeighbours) {
     EXPECT_TRUE(same_stats(kor::pool_get_stats(), fresh_));
 }
 
+// After holes of the given sizes open, in this order, in an otherwise full pool, the reported
+// largest free size is exactly the largest request that succeeds.
+TEST_F(PoolTest, LargestFreeIsTheLargestRequestThatSucceeds) {
+    const std::vector<std::vector<size_t>> cases = {
+        {20000, 19980}, {19980, 20000}, {100, 40, 72}, {3000}, {600, 513, 700, 520}};
+    for (const auto &holes : cases) {
+        SCOPED_TRACE(::testing::Message() << "first hole " << holes.front());
+        std::vector<void *> holders;
+        for (size_t size : holes) {
+            holders.push_back(kor::pool_alloc(size));
+            ASSERT_NE(kor::pool_alloc(16), nullptr);  // keeps the holes apart
+        }
+        const std::vector<void *> filler = fill_with(16);
+        EXPECT_EQ(kor::pool_get_stats().largest_free, 0u);
+        for (void *p : holders) kor::pool_free(p);
+
+        const size_t largest = kor::pool_get_stats().largest_free;
+        EXPECT_GE(largest, *std::max_element(holes.begin(), holes.end()));
+        EXPECT_EQ(kor::pool_alloc(largest + 1), nullptr);
+        void *p = kor::pool_alloc(largest);
+        EXPECT_NE(p, nullptr);
+        kor::pool_free(p);
+
+        ASSERT_TRUE(kor::pool_init(region_.data(), region_.size()));
+    }
+}
+
 TEST_F(PoolTest, OneBigBlockAndManySmallOnesShareTheSameSpace) {
     for (int round = 0; round < 2; ++round) {
         void *big = kor::pool_alloc(fresh_.largest_free);
