@@ -22,8 +22,12 @@ void buf2hex(char *dst, const void *src, size_t len);
 // Characters base64 needs for n bytes, plus one for the terminating NUL; and
 // the bytes that n base64 characters can hold at most (also used to size the
 // url64 and base58 decoders' work space).
-constexpr size_t B64encoded_len(size_t n) { return (n + 2) / 3 * 4 + 1; }
-constexpr size_t B64decoded_len(size_t n) { return (n + 3) / 4 * 3; }
+constexpr size_t B64encoded_len(size_t n) {
+    return (n + 2) / 3 * 4 + 1;
+}
+constexpr size_t B64decoded_len(size_t n) {
+    return (n + 3) / 4 * 3;
+}
 
 // Base64 of RFC 4648 section 4. The encoder writes B64encoded_len(len) - 1
 // characters and a NUL, and returns the number of characters. The decoder

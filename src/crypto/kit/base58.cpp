@@ -5,8 +5,6 @@
 
 namespace kor::kit {
 
-const char base58_alphabet[59] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
-
 namespace {
 
 // Both directions keep the number as 32-bit limbs, least significant first,
@@ -104,13 +102,16 @@ void expand_limbs_to_digits(uint8_t *buf, size_t stored, uint32_t top) {
     for (uint8_t *d = buf + kDigitsPerLimb * stored; top; top /= 58) *d++ = uint8_t(top % 58);
     for (size_t i = stored; i-- > 0;) {
         uint32_t v = load_limb(buf + 4 * i);
-        for (size_t k = 0; k < kDigitsPerLimb; k++, v /= 58) buf[kDigitsPerLimb * i + k] = uint8_t(v % 58);
+        for (size_t k = 0; k < kDigitsPerLimb; k++, v /= 58)
+            buf[kDigitsPerLimb * i + k] = uint8_t(v % 58);
     }
 }
 
 }  // namespace
 
-int base58_digit_value(unsigned char c) { return kDigitTable[c]; }
+int base58_digit_value(unsigned char c) {
+    return kDigitTable[c];
+}
 
 bool base58_encode(const uint8_t *src, size_t len, char *dst, size_t capacity, size_t *text_len) {
     size_t zeros = 0;
@@ -131,7 +132,7 @@ bool base58_encode(const uint8_t *src, size_t len, char *dst, size_t capacity, s
     expand_limbs_to_digits(limbs, stored, top);
     reverse_bytes(limbs, digits);
     for (size_t i = 0; i < digits; i++) limbs[i] = uint8_t(base58_alphabet[limbs[i]]);
-    std::memset(dst, '1', zeros);
+    if (zeros) std::memset(dst, '1', zeros);
     *text_len = zeros + digits;
     return true;
 }
@@ -149,7 +150,8 @@ bool base58_decode(const char *text, size_t len, uint8_t *dst, size_t capacity, 
     for (size_t pos = zeros; pos < len;) {
         size_t take = len - pos < kDigitsPerLimb ? len - pos : kDigitsPerLimb;
         uint64_t value = 0, scale = 1;
-        for (size_t i = 0; i < take; i++, scale *= 58) value = value * 58 + uint64_t(kDigitTable[t[pos + i]]);
+        for (size_t i = 0; i < take; i++, scale *= 58)
+            value = value * 58 + uint64_t(kDigitTable[t[pos + i]]);
         pos += take;
         if (!decode_step(limbs, stored, top, room, scale, value)) return false;
     }
@@ -157,7 +159,7 @@ bool base58_decode(const char *text, size_t len, uint8_t *dst, size_t capacity, 
     if (bytes > room) return false;
     for (uint8_t *p = limbs + 4 * stored; top; top >>= 8) *p++ = uint8_t(top);
     reverse_bytes(limbs, bytes);
-    std::memset(dst, 0, zeros);
+    if (zeros) std::memset(dst, 0, zeros);
     *out_len = zeros + bytes;
     return true;
 }

@@ -9,8 +9,8 @@
 
 namespace kor::kit {
 
-// "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
-extern const char base58_alphabet[59];
+inline constexpr char base58_alphabet[] =
+    "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 // Value of a base58 digit, or -1 for any other byte (high-bit bytes included).
 int base58_digit_value(unsigned char c);
