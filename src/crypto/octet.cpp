@@ -31,7 +31,7 @@ unsigned as_unsigned(long long n) {
 void push_octet_metatable(lua_State *L) {
     if (luaL_getmetatable(L, OCTET_TYPE_NAME) != LUA_TNIL) return;
     lua_pop(L, 1);
-    luaL_requiref(L, "octet", luaopen_octet, 0);
+    kor_open_class(L, "octet", luaopen_octet, 0);
     lua_pop(L, 1);
     luaL_getmetatable(L, OCTET_TYPE_NAME);
 }
@@ -421,11 +421,6 @@ octet *push_buffer_to_octet(lua_State *L, const char *bytes, int n) {
 
 int luaopen_octet(lua_State *L) {
     kor_add_class("octet", class_functions, methods);
-    lua_State *home = Z->lua;  // the class is declared in the context's main thread
-    luaL_setfuncs(home, octet_encoding_functions, 0);
-    if (home != L) {
-        lua_xmove(home, L, 1);
-        lua_pop(home, 1);
-    }
+    luaL_setfuncs(L, octet_encoding_functions, 0);
     return 1;
 }

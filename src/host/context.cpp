@@ -90,7 +90,7 @@ int declare_inputs(lua_State *L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
-    luaL_requiref(L, "octet", luaopen_octet, 0);
+    kor_open_class(L, "octet", luaopen_octet, 0);
     lua_pop(L, 1);
     push_buffer_to_octet(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");

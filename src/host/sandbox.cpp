@@ -40,6 +40,9 @@ const standard_library requirable_libraries[] = {
     {"math", luaopen_math},           {"utf8", luaopen_utf8},   {"debug", luaopen_debug},
 };
 
+// The thread whose stack kor_add_class works on while a class opens.
+lua_State *opening_state = nullptr;
+
 const kor_extension *find_extension(const char *name) {
     for (const kor_extension *e = kor_extensions; e->name; e++)
         if (strcasecmp(name, e->name) == 0) return e;
@@ -57,7 +60,7 @@ int require_module(lua_State *L) {
     if (const kor_extension *e = find_extension(name)) return kor_exec_extension(L, e);
     for (const native_class &c : native_classes) {
         if (strcasecmp(name, c.name) != 0) continue;
-        luaL_requiref(L, name, c.open, 1);
+        kor_open_class(L, name, c.open, 1);
         func(L, "loaded %s", name);
         return 1;
     }
@@ -214,8 +217,15 @@ void kor_add_function(lua_State *L, lua_CFunction fn, const char *name) {
     lua_setglobal(L, name);
 }
 
+void kor_open_class(lua_State *L, const char *name, lua_CFunction open, int global) {
+    lua_State *outer = opening_state;
+    opening_state = L;
+    luaL_requiref(L, name, open, global);
+    opening_state = outer;
+}
+
 void kor_add_class(const char *name, const luaL_Reg *class_functions, const luaL_Reg *methods) {
-    lua_State *L = Z->lua;
+    lua_State *L = opening_state ? opening_state : Z->lua;
     char type_name[512];
     std::snprintf(type_name, sizeof type_name, "korrin.%s", name);
     luaL_newmetatable(L, type_name);
