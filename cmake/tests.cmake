@@ -34,3 +34,10 @@ foreach(test ${CLI_TESTS})
     get_filename_component(name ${test} NAME_WE)
     add_test(NAME cli/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
 endforeach()
+
+# Multi-party flows: one run's output is the next run's input.
+file(GLOB FLOW_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/flows/*.sh)
+foreach(test ${FLOW_TESTS})
+    get_filename_component(name ${test} NAME_WE)
+    add_test(NAME flows/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
+endforeach()

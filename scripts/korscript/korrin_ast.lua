@@ -1,0 +1,162 @@
+-- Korscript parser: splits a program into lines, normalises statements,
+-- matches them against the registries and applies rules and scenarios.
+-- The functions are globals because the engine's state machine calls them
+-- as callbacks.
+
+local ESCAPE_PLAIN = true
+
+-- Replaces the first occurrence of a plain text (no patterns).
+local function replace_first(text, find, replacement)
+    local from, to = string.find(text, find, 1, ESCAPE_PLAIN)
+    if not from then return text end
+    return string.sub(text, 1, from - 1) .. replacement .. string.sub(text, to + 1)
+end
+
+-- Iterates over the lines of a program: the whole text trimmed, each line
+-- without its line feed but with its own white space and carriage return.
+function korscript_newline_iter(text)
+    local body = trim(text)
+    if string.sub(body, -1) ~= '\n' then body = body .. '\n' end
+    return string.gmatch(body, '([^\n]*)\n')
+end
+
+function korscript_isempty(line) return line == '' end
+
+function korscript_iscomment(line) return string.sub(line, 1, 1) == '#' end
+
+-- Words removed, in this order, once each, from a statement line.
+local FILLER_WORDS = {
+    'when ', 'then ', 'given ', 'and ', 'that ', 'valid ', 'known as ', 'all ',
+}
+
+-- The sentence a line stands for: arguments reduced to '', blanks collapsed,
+-- the pronoun, section words and fillers removed, synonyms unified.
+local function normalise(line)
+    local s = string.gsub(trim(line), "'[^']*'", "''")
+    s = string.gsub(s, ' +', ' ')
+    s = replace_first(s, 'I ', '')
+    s = string.lower(s)
+    for _, word in ipairs(FILLER_WORDS) do s = replace_first(s, word, '') end
+    s = replace_first(s, ' inside ', ' in ')
+    s = replace_first(s, ' an ', ' a ')
+    return s
+end
+
+-- The quoted arguments of a line, in order, blanks turned into underscores.
+local function quoted_arguments(line)
+    local args = {}
+    for arg in string.gmatch(line, "'([^']*)'") do
+        args[#args + 1] = string.gsub(arg, ' ', '_')
+    end
+    return args
+end
+
+local function find_statement(registry, sentence)
+    for text, hook in pairs(registry) do
+        if luatype(hook) ~= 'function' then
+            error('Korscript function missing: ' .. text, 2)
+        end
+        if strcasecmp(sentence, text) then return hook end
+    end
+    return nil
+end
+
+local function show_trace_if_loaded()
+    if luatype(debug_traceback) == 'function' then debug_traceback() end
+end
+
+-- Callback of the given, when and then states: matches the line and appends
+-- its record to the AST.
+function set_sentence(self, event, from, to, ctx)
+    local engine = ctx.Z
+    local registry = engine[to .. '_steps']
+    engine.OK = false
+    local hook = find_statement(registry, normalise(ctx.msg))
+    if hook then
+        engine.id = engine.id + 1
+        table.insert(engine.AST, {
+            id = engine.id,
+            args = quoted_arguments(ctx.msg),
+            source = ctx.msg,
+            section = to,
+            hook = hook,
+        })
+        engine.OK = true
+        return
+    end
+    if CONF.parser.strict_match then
+        show_trace_if_loaded()
+        exitcode(1)
+        error('Korscript pattern not found: ' .. trim(ctx.msg), 2)
+    end
+    warn('Korscript pattern ignored: ' .. trim(ctx.msg))
+end
+
+local function rule_invalid(line) error('Rule invalid: ' .. line, 4) end
+
+local function check_version(wanted)
+    local given = V(wanted)
+    if given == VERSION then
+        act('Korscript version match: ' .. VERSION.original)
+    elseif given < VERSION then
+        warn('Korscript written for an older version: ' .. given.original)
+    elseif given > VERSION then
+        warn('Korscript written for a newer version: ' .. given.original)
+    else
+        error('Version check error: ' .. wanted, 3)
+    end
+    KOR.checks.version = true
+end
+
+local function number_or_word(word)
+    local n = tonumber(word)
+    if n ~= nil then return n end
+    return word
+end
+
+-- Each rule: the two words after the prefix, how many words after the prefix
+-- it needs, and what it does with them.
+local RULES = {
+    { 'check', 'version', 3, function(w) check_version(w[4]) end },
+    { 'input', 'encoding', 3, function(w) CONF.input.encoding = input_encoding(w[4]) end },
+    { 'input', 'format', 3, function(w) CONF.input.format = get_format(w[4]) end },
+    { 'input', 'untagged', 2, function() CONF.input.tagged = false end },
+    { 'output', 'encoding', 3, function(w) CONF.output.encoding = output_encoding(w[4]) end },
+    { 'output', 'format', 3, function(w) CONF.output.format = get_format(w[4]) end },
+    { 'output', 'versioning', 2, function() CONF.output.versioning = true end },
+    { 'output', 'ast', 2, function() CONF.output.AST = true end },
+    { 'unknown', 'ignore', 2, function() CONF.parser.strict_match = false end },
+}
+
+local function apply_rule(words)
+    for _, rule in ipairs(RULES) do
+        local first, second, needed, effect = rule[1], rule[2], rule[3], rule[4]
+        if words[2] == first and words[3] == second and #words > needed then
+            effect(words)
+            return true
+        end
+    end
+    if words[2] == 'set' and words[3] and words[4] then
+        CONF[words[3]] = number_or_word(words[4])
+        return true
+    end
+    return false
+end
+
+-- Callback of the rule state: the rule changes CONF at once.
+function set_rule(ctx)
+    local line = ctx.msg
+    local words = strtok(string.lower(trim(string.gsub(line, ' +', ' '))))
+    if not apply_rule(words) then rule_invalid(line) end
+    act(line)
+end
+
+-- Callback of the scenario state: loads the statement set it names.
+function set_scenario(ctx)
+    local head = string.match(ctx.msg, '^([^:]*)')
+    local words = strtok(string.lower(trim(head)))
+    local name = words[2]
+    if not name then return end
+    require_once('korscript_' .. trimq(name))
+    ctx.Z:trace('Scenario ' .. name)
+end

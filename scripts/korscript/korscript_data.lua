@@ -1,0 +1,216 @@
+-- Data model of Korscript: how raw input values are converted into the
+-- system's values (encodings and schemas), how values are exported back
+-- into texts, and the canonical serialisation of tables.
+
+-- Calls fun with the value alone: tree walkers also pass the key, which
+-- conversion functions must not take for a second argument.
+local function leafwise(fun)
+    return function(value) return fun(value) end
+end
+
+function KOR.add_schema(schemas)
+    for name, fun in pairs(schemas) do
+        KOR.assert(not KOR.schemas[name], 'Add schema denied, already registered schema: ' .. name)
+        KOR.assert(name ~= 'whoami', 'Add schema denied, reserved name: ' .. name)
+        KOR.schemas[name] = fun
+    end
+end
+
+local function import_field(value, conversion)
+    local kind = type(value)
+    if iskor(kind) then
+        if conversion then return conversion(value) end
+        return value
+    end
+    if kind == 'string' then
+        local decoded = CONF.input.encoding.fun(value)
+        if conversion then return conversion(decoded) end
+        return decoded
+    end
+    if kind == 'number' then return value end
+    if kind == 'table' then
+        local decoded = deepmap(leafwise(CONF.input.encoding.fun), value)
+        if conversion then return deepmap(leafwise(conversion), decoded) end
+        return decoded
+    end
+    return nil
+end
+
+-- Imports one field of a schema's raw object ("." is the object itself).
+function KOR.get(obj, key, conversion)
+    KOR.assert(obj, 'KOR.get no object found')
+    KOR.assert(luatype(key) == 'string', 'KOR.get key is not a string')
+    KOR.assert(not conversion or luatype(conversion) == 'function',
+        'KOR.get invalid conversion function')
+    local value
+    if key == '.' then
+        value = obj
+    elseif luatype(obj) == 'table' then
+        value = obj[key]
+    end
+    KOR.assert(value, 'Key not found in object conversion: ' .. key)
+    local result = import_field(value, conversion)
+    KOR.assert(KOR.OK and result, 'KOR.get on invalid key: ' .. key .. ' (' .. type(value) .. ')')
+    return result
+end
+
+local function encoding_record(name, raw, kind, kortype)
+    local enc = input_encoding(name)
+    return {
+        fun = enc.fun,
+        check = enc.check,
+        encoding = enc.encoding,
+        luatype = kind,
+        kortype = kortype,
+        raw = raw,
+    }
+end
+
+local function table_conversion(obj, definition)
+    local parts = strtok(definition, '[^_]+')
+    if #parts ~= 2 then
+        error('Invalid definition: ' .. tostring(definition)
+            .. ' (must be "base64 array" or "string dictionary" etc.)', 3)
+    end
+    if parts[2] ~= 'array' and parts[2] ~= 'dictionary' then
+        error('Invalid table type: ' .. definition .. ' (must be array or dictionary)', 3)
+    end
+    return encoding_record(parts[1], obj, 'table', parts[2])
+end
+
+-- Chooses how a raw value is converted: a schema by name first, then an
+-- encoding for texts, numbers as they are, tables by encoding and kind.
+function guess_conversion(obj, definition)
+    local kind = type(obj)
+    local schema = definition and KOR.schemas[definition]
+    if schema then
+        return {
+            fun = schema, kortype = 'schema', luatype = kind, raw = obj, encoding = definition,
+        }
+    end
+    if kind == 'string' then
+        if not definition then error('Undefined conversion for string object', 2) end
+        return encoding_record(definition, obj, 'string', 'element')
+    end
+    if kind == 'number' then return encoding_record('number', obj, 'number', 'element') end
+    if kind == 'table' then return table_conversion(obj, definition) end
+    error('Invalid conversion for type ' .. kind .. ': ' .. tostring(definition), 2)
+end
+
+function operate_conversion(record)
+    if not record.fun then error('No conversion operation guessed', 2) end
+    if record.kortype == 'schema' then return record.fun(record.raw) end
+    local check = luatype(record.check) == 'function' and record.check or nil
+    if record.luatype == 'table' then
+        if check then deepmap(leafwise(check), record.raw) end
+        return deepmap(leafwise(record.fun), record.raw)
+    end
+    if check then check(record.raw) end
+    return record.fun(record.raw)
+end
+
+-- Output functions: numbers pass unchanged, anything else becomes a text.
+local function outcast(encoder_name)
+    return function(value)
+        if luatype(value) == 'number' then return value end
+        return OCTET[encoder_name](value)
+    end
+end
+
+outcast_string = outcast('to_string')
+outcast_hex = outcast('to_hex')
+outcast_base64 = outcast('to_base64')
+outcast_url64 = outcast('to_url64')
+outcast_base58 = outcast('to_base58')
+outcast_bin = outcast('to_bin')
+
+local function unchanged(value) return value end
+
+local OUTCASTS = {
+    string = outcast_string,
+    hex = outcast_hex,
+    base64 = outcast_base64,
+    url64 = outcast_url64,
+    base58 = outcast_base58,
+    bin = outcast_bin,
+    binary = outcast_bin,
+    number = unchanged,
+}
+
+function guess_outcast(name)
+    if name == nil then error('guess_outcast called with nil argument', 2) end
+    local fun = OUTCASTS[name]
+    if fun then return fun end
+    if KOR.schemas[name] then return CONF.output.encoding.fun end
+    error('Invalid output conversion: ' .. tostring(name), 2)
+end
+
+-- The encoding an ACK entry prints in when the program names none.
+function check_codec(name)
+    local default = CONF.output.encoding.name
+    local codec = KOR.CODEC and KOR.CODEC[name]
+    if not codec then
+        xxx('Object has no CODEC registration: ' .. tostring(name))
+        return default
+    end
+    if codec.kortype == 'schema' then return default end
+    return codec.encoding or default
+end
+
+local function export_conversion(format)
+    if luatype(format) == 'function' then return format end
+    if luatype(format) == 'string' then return output_encoding(format).fun end
+    if not (CONF and CONF.output and CONF.output.encoding) then
+        error('CONF.output.encoding is not configured', 3)
+    end
+    return CONF.output.encoding.fun
+end
+
+-- A value of the system's classes as a text (a list of texts for a list).
+function export_obj(value, format)
+    KOR.assert(value, 'export_obj object not found')
+    if luatype(value) == 'table' then
+        local texts = {}
+        for i = 1, #value do texts[i] = export_obj(value[i], format) end
+        return texts
+    end
+    KOR.assert(iskor(type(value)), 'export_arr called on a ' .. type(value))
+    local conversion = export_conversion(format)
+    KOR.assert(luatype(conversion) == 'function', 'export_arr conversion function not configured')
+    return conversion(value)
+end
+
+-- The canonical serialisation in two parts: "K" and every leaf's key (and
+-- plain value) as text, and the bytes of every leaf of the system's classes.
+function serialize(tbl)
+    assert(luatype(tbl) == 'table', 'Cannot serialize: not a table')
+    local strings = { 'K' }
+    local octets = OCTET.zero(1)
+    sort_apply(function(value, key)
+        strings[#strings + 1] = tostring(key)
+        local kind = type(value)
+        if kind == 'korrin.octet' then
+            octets = octets .. value
+        elseif iskor(kind) then
+            octets = octets .. value:octet()
+        else
+            strings[#strings + 1] = tostring(value)
+        end
+    end, tbl)
+    return { octets = octets, strings = table.concat(strings) }
+end
+
+function KOR.serialize(value)
+    if luatype(value) ~= 'table' then return KOR.to_octet(value) end
+    local parts = serialize(value)
+    return OCTET.from_string(parts.strings) .. parts.octets
+end
+
+function KOR.to_octet(value)
+    local kind = type(value)
+    KOR.assert(kind ~= 'table', 'Cannot convert table to octet, use korscript.serialize')
+    if kind == 'number' then return OCTET.from_string(tostring(value)) end
+    if kind == 'korrin.octet' then return value end
+    if iskor(kind) and luatype(value.octet) == 'function' then return value:octet() end
+    error('Unknown type, cannot convert to octet', 2)
+end
