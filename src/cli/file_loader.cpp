@@ -11,7 +11,9 @@ namespace {
 constexpr size_t WORK_BUFFER = 20480;
 constexpr size_t TEXT_CAP = TEXT_BUFFER - 1;
 
-[[noreturn]] void fail() { std::exit(1); }
+[[noreturn]] void fail() {
+    std::exit(1);
+}
 
 long file_size(FILE *stream) {
     if (std::fseek(stream, 0, SEEK_END) != 0) {
@@ -30,8 +32,10 @@ long file_size(FILE *stream) {
 size_t read_first_line(char *dest, FILE *stream, char *work) {
     errno = 0;
     if (!std::fgets(work, static_cast<int>(WORK_BUFFER), stream)) {
-        if (errno) error(nullptr, "Error reading first line: %s", std::strerror(errno));
-        else error(nullptr, "%s", "Error reading, file is empty");
+        if (errno)
+            error(nullptr, "Error reading first line: %s", std::strerror(errno));
+        else
+            error(nullptr, "%s", "Error reading, file is empty");
         fail();
     }
     if (work[0] == '#' && work[1] == '!') {

@@ -65,9 +65,9 @@ void allocate_buffers() {
 }
 
 void release_buffers() {
-    char *all[] = {opts.conf,   opts.script_name, opts.lib_name, opts.keys_name, opts.data_name,
-                   opts.seed,   opts.scenario,    opts.script,   opts.lib,       opts.keys,
-                   opts.data};
+    char *all[] = {opts.conf,      opts.script_name, opts.lib_name, opts.keys_name,
+                   opts.data_name, opts.seed,        opts.scenario, opts.script,
+                   opts.lib,       opts.keys,        opts.data};
     for (char *p : all) std::free(p);
 }
 
@@ -81,22 +81,45 @@ void copy_argument(char *dest, const char *arg) {
     dest[NAME_BUFFER - 1] = 0;
 }
 
-const char *given(const char *buffer) { return *buffer ? buffer : nullptr; }
+const char *given(const char *buffer) {
+    return *buffer ? buffer : nullptr;
+}
 
 void parse_options(int argc, char **argv) {
     int c;
     while ((c = getopt(argc, argv, "hD:ic:k:a:l:S:pz")) != -1) {
         switch (c) {
-            case 'h': std::fputs(USAGE, stdout); finish(0);
-            case 'D': copy_argument(opts.scenario, optarg); break;
-            case 'i': opts.interactive = true; break;
-            case 'c': copy_argument(opts.conf, optarg); break;
-            case 'k': copy_argument(opts.keys_name, optarg); break;
-            case 'a': copy_argument(opts.data_name, optarg); break;
-            case 'l': copy_argument(opts.lib_name, optarg); break;
-            case 'S': copy_argument(opts.seed, optarg); break;
-            case 'z': opts.korscript = true; opts.interactive = false; break;
-            default: error(nullptr, "%s", USAGE); finish(1);
+            case 'h':
+                std::fputs(USAGE, stdout);
+                finish(0);
+            case 'D':
+                copy_argument(opts.scenario, optarg);
+                break;
+            case 'i':
+                opts.interactive = true;
+                break;
+            case 'c':
+                copy_argument(opts.conf, optarg);
+                break;
+            case 'k':
+                copy_argument(opts.keys_name, optarg);
+                break;
+            case 'a':
+                copy_argument(opts.data_name, optarg);
+                break;
+            case 'l':
+                copy_argument(opts.lib_name, optarg);
+                break;
+            case 'S':
+                copy_argument(opts.seed, optarg);
+                break;
+            case 'z':
+                opts.korscript = true;
+                opts.interactive = false;
+                break;
+            default:
+                error(nullptr, "%s", USAGE);
+                finish(1);
         }
     }
     for (int i = optind; i < argc; i++) copy_argument(opts.script_name, argv[i]);
@@ -172,8 +195,10 @@ int main(int argc, char **argv) {
         error(nullptr, "%s", "The interactive console is not available in this build");
         finish(1);
     }
-    if (*opts.conf) act(nullptr, "configuration: %s", opts.conf);
-    else act(nullptr, "%s", "using default configuration");
+    if (*opts.conf)
+        act(nullptr, "configuration: %s", opts.conf);
+    else
+        act(nullptr, "%s", "using default configuration");
 
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -195,8 +220,8 @@ int main(int argc, char **argv) {
         kor_teardown(ctx);
         finish(1);
     }
-    int failed = opts.korscript ? kor_exec_korscript(ctx, opts.script)
-                                : kor_exec_script(ctx, opts.script);
+    int failed =
+        opts.korscript ? kor_exec_korscript(ctx, opts.script) : kor_exec_script(ctx, opts.script);
     if (failed) finish(1);
     kor_teardown(ctx);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));

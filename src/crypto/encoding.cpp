@@ -401,8 +401,12 @@ int o_from_base58(lua_State *L) {
     scratch work(L, len, "from_base58");
     size_t bytes = 0;
     if (!kor::kit::base58_decode(text, len, reinterpret_cast<uint8_t *>(work.data()), work.size(),
-                                 &bytes))
-        lerror(L, "Error in conversion from base58 for string: %s", text);
+                                 &bytes)) {
+        // The text may be a mistyped secret: show it only at the highest verbosity.
+        if (get_debug() > 2) lerror(L, "Error in conversion from base58 for string: %s", text);
+        lerror(L, "Error in conversion from base58 for string: (%u characters)",
+               static_cast<unsigned>(len));
+    }
     push_buffer_to_octet(L, work.data(), static_cast<int>(bytes));
     return 1;
 }

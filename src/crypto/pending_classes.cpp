@@ -3,8 +3,8 @@
 #include "lauxlib.h"
 #include "lua.h"
 
-#define KOR_PENDING_CLASS(name)                                          \
-    __attribute__((weak)) int luaopen_##name(lua_State *L) {             \
+#define KOR_PENDING_CLASS(name)                                           \
+    __attribute__((weak)) int luaopen_##name(lua_State *L) {              \
         return luaL_error(L, "%s", "native class not available: " #name); \
     }
 
@@ -15,4 +15,3 @@ KOR_PENDING_CLASS(ecp2)
 KOR_PENDING_CLASS(big)
 KOR_PENDING_CLASS(fp12)
 KOR_PENDING_CLASS(hash)
-

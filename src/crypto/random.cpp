@@ -77,7 +77,9 @@ void rng_free(kor_rng *rng) {
     kor_memory_free(rng);
 }
 
-uint8_t rng_byte(kor_rng *rng) { return kor::kit::drbg_byte(rng->g); }
+uint8_t rng_byte(kor_rng *rng) {
+    return kor::kit::drbg_byte(rng->g);
+}
 
 void rng_fill(kor_rng *rng, void *buf, size_t n) {
     kor::kit::drbg_fill(rng->g, static_cast<uint8_t *>(buf), n);

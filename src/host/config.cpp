@@ -1,10 +1,11 @@
 // The configuration string: a small tokenizer and the keys it sets.
 #include "host/config.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "host/log.h"
 
@@ -32,7 +33,9 @@ bool starts_identifier(unsigned char c) {
     return std::isalpha(c) || c == '_' || c == ':' || c >= 128;
 }
 
-bool continues_identifier(unsigned char c) { return starts_identifier(c) || std::isdigit(c); }
+bool continues_identifier(unsigned char c) {
+    return starts_identifier(c) || std::isdigit(c);
+}
 
 struct scanner {
     const char *p;
@@ -77,8 +80,10 @@ struct scanner {
         long value = 0;
         while (std::isdigit(static_cast<unsigned char>(*p))) {
             int digit = *p++ - '0';
-            if (value < (__LONG_MAX__ - digit) / 10) value = value * 10 + digit;
-            else value = __LONG_MAX__;
+            if (value < (__LONG_MAX__ - digit) / 10)
+                value = value * 10 + digit;
+            else
+                value = __LONG_MAX__;
         }
         t.number = value;
         t.kind = token_kind::number;
@@ -93,8 +98,8 @@ key key_of(const char *name) {
         key value;
     };
     static const entry keys[] = {
-        {"debug", key::debug},     {"verbose", key::debug},       {"color", key::color},
-        {"seccomp", key::seccomp}, {"memwipe", key::memwipe},     {"memmanager", key::memmanager},
+        {"debug", key::debug},     {"verbose", key::debug},   {"color", key::color},
+        {"seccomp", key::seccomp}, {"memwipe", key::memwipe}, {"memmanager", key::memmanager},
         {"print", key::print},     {"rngseed", key::rngseed},
     };
     for (const entry &e : keys)
@@ -106,11 +111,22 @@ bool apply_number(key current, long n) {
     int clamped = n > 3 ? 3 : static_cast<int>(n);
     int flag = n != 0;
     switch (current) {
-        case key::debug: set_debug(clamped); return true;
-        case key::color: SETTINGS.color = flag; set_color(flag); return true;
-        case key::seccomp: SETTINGS.seccomp = flag; return true;
-        case key::memwipe: SETTINGS.memwipe = flag; return true;
-        default: error(nullptr, "%s", "Invalid integer configuration"); return false;
+        case key::debug:
+            set_debug(clamped);
+            return true;
+        case key::color:
+            SETTINGS.color = flag;
+            set_color(flag);
+            return true;
+        case key::seccomp:
+            SETTINGS.seccomp = flag;
+            return true;
+        case key::memwipe:
+            SETTINGS.memwipe = flag;
+            return true;
+        default:
+            error(nullptr, "%s", "Invalid integer configuration");
+            return false;
     }
 }
 
@@ -145,8 +161,10 @@ bool apply_identifier(key current, const token &t) {
     const char *v = t.text;
     switch (current) {
         case key::memmanager:
-            if (strcasecmp(v, "sys") == 0) SETTINGS.memmanager = kor_memmanager::system;
-            else if (strcasecmp(v, "lw") == 0) SETTINGS.memmanager = kor_memmanager::lightweight;
+            if (strcasecmp(v, "sys") == 0)
+                SETTINGS.memmanager = kor_memmanager::system;
+            else if (strcasecmp(v, "lw") == 0)
+                SETTINGS.memmanager = kor_memmanager::lightweight;
             else if (strcasecmp(v, "je") == 0)
                 SETTINGS.memmanager = kor_memmanager::system_alternative;
             else {
@@ -155,16 +173,22 @@ bool apply_identifier(key current, const token &t) {
             }
             return true;
         case key::print:
-            if (strcasecmp(v, "stb") == 0) SETTINGS.print = kor_print::stb;
-            else if (strcasecmp(v, "sys") == 0) SETTINGS.print = kor_print::sys;
-            else if (strcasecmp(v, "mutt") == 0) SETTINGS.print = kor_print::mutt;
+            if (strcasecmp(v, "stb") == 0)
+                SETTINGS.print = kor_print::stb;
+            else if (strcasecmp(v, "sys") == 0)
+                SETTINGS.print = kor_print::sys;
+            else if (strcasecmp(v, "mutt") == 0)
+                SETTINGS.print = kor_print::mutt;
             else {
                 error(nullptr, "Invalid print function: %s", v);
                 return false;
             }
             return true;
-        case key::rngseed: return apply_seed(t);
-        default: error(nullptr, "Invalid configuration: %s", v); return false;
+        case key::rngseed:
+            return apply_seed(t);
+        default:
+            error(nullptr, "Invalid configuration: %s", v);
+            return false;
     }
 }
 
@@ -179,7 +203,8 @@ int kor_conf_parse(const char *text) {
     for (;;) {
         s.next(t);
         switch (t.kind) {
-            case token_kind::end: return 1;
+            case token_kind::end:
+                return 1;
             case token_kind::too_long:
                 error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", text);
                 return 0;

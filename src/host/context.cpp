@@ -73,14 +73,20 @@ int panic_handler(lua_State *L) {
 
 const char *startup_failure_reason(int status) {
     switch (status) {
-        case LUA_ERRRUN: return "Runtime error at initialization";
-        case LUA_ERRMEM: return "Memory allocation error at initalization";
-        case LUA_ERRERR: return "Error handler fault at initalization";
-        default: return "Unknown error at initalization";
+        case LUA_ERRRUN:
+            return "Runtime error at initialization";
+        case LUA_ERRMEM:
+            return "Memory allocation error at initalization";
+        case LUA_ERRERR:
+            return "Error handler fault at initalization";
+        default:
+            return "Unknown error at initalization";
     }
 }
 
-unsigned memory_in_use_kb(lua_State *L) { return static_cast<unsigned>(lua_gc(L, LUA_GCCOUNT, 0)); }
+unsigned memory_in_use_kb(lua_State *L) {
+    return static_cast<unsigned>(lua_gc(L, LUA_GCCOUNT, 0));
+}
 
 // The steps after start-up that touch the interpreter, run in protected mode.
 int declare_inputs(lua_State *L) {
@@ -155,8 +161,10 @@ const char *kor_error_text(lua_State *L) {
     static char message[8192];
     va_list args;
     va_start(args, format);
-    if (Z) Z->vsnprintf(message, sizeof message, format, args);
-    else std::vsnprintf(message, sizeof message, format, args);
+    if (Z)
+        Z->vsnprintf(message, sizeof message, format, args);
+    else
+        std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     error(L, "%s", message);
     luaL_where(L, 1);

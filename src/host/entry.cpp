@@ -1,6 +1,7 @@
 // The exported entry points: one whole run per call.
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "host/context.h"
 #include "host/korrin.h"
@@ -18,7 +19,9 @@ struct buffers {
 
 enum class language { lua, korscript };
 
-const char *given(const char *text) { return text && *text ? text : nullptr; }
+const char *given(const char *text) {
+    return text && *text ? text : nullptr;
+}
 
 int run(language lang, const char *entry, const char *script, const char *conf, const char *keys,
         const char *data, const buffers *b) {

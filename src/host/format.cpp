@@ -17,7 +17,9 @@
 
 namespace {
 
-int clamp_count(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+int clamp_count(size_t size) {
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
 
 // Collects characters into the caller's buffer while counting the full length.
 struct sink {
@@ -76,13 +78,17 @@ void emit_integer(sink &s, const spec &f, uintmax_t magnitude, bool negative, un
     size_t ndigits = digits_of(magnitude, base, upper, digits);
     if (f.precision == 0 && magnitude == 0) ndigits = 0;
     char sign = 0;
-    if (negative) sign = '-';
-    else if (conv == 'd' || conv == 'i') sign = f.plus ? '+' : (f.space ? ' ' : 0);
+    if (negative)
+        sign = '-';
+    else if (conv == 'd' || conv == 'i')
+        sign = f.plus ? '+' : (f.space ? ' ' : 0);
     const char *prefix = "";
     if (f.alt && base == 16 && magnitude) prefix = upper ? "0X" : "0x";
-    long zeros = f.precision > static_cast<long>(ndigits) ? f.precision - static_cast<long>(ndigits) : 0;
+    long zeros =
+        f.precision > static_cast<long>(ndigits) ? f.precision - static_cast<long>(ndigits) : 0;
     if (f.alt && base == 8 && zeros == 0 && (ndigits == 0 || digits[0] != '0')) zeros = 1;
-    long body = static_cast<long>(ndigits) + zeros + (sign ? 1 : 0) + static_cast<long>(std::strlen(prefix));
+    long body = static_cast<long>(ndigits) + zeros + (sign ? 1 : 0) +
+                static_cast<long>(std::strlen(prefix));
     long pad = f.width > body ? f.width - body : 0;
     bool zero_pad = f.zero && !f.left && f.precision < 0;
     if (!f.left && !zero_pad) s.fill(' ', pad);
@@ -106,30 +112,44 @@ void emit_text(sink &s, const spec &f, const char *text) {
 
 intmax_t signed_argument(const spec &f, va_list &args) {
     switch (f.length) {
-        case 'h': return static_cast<short>(va_arg(args, int));
-        case 'l': return va_arg(args, long);
-        case 'q': return va_arg(args, long long);
-        default: return va_arg(args, int);
+        case 'h':
+            return static_cast<short>(va_arg(args, int));
+        case 'l':
+            return va_arg(args, long);
+        case 'q':
+            return va_arg(args, long long);
+        default:
+            return va_arg(args, int);
     }
 }
 
 uintmax_t unsigned_argument(const spec &f, va_list &args) {
     switch (f.length) {
-        case 'h': return static_cast<unsigned short>(va_arg(args, unsigned));
-        case 'l': return va_arg(args, unsigned long);
-        case 'q': return va_arg(args, unsigned long long);
-        default: return va_arg(args, unsigned);
+        case 'h':
+            return static_cast<unsigned short>(va_arg(args, unsigned));
+        case 'l':
+            return va_arg(args, unsigned long);
+        case 'q':
+            return va_arg(args, unsigned long long);
+        default:
+            return va_arg(args, unsigned);
     }
 }
 
 const char *parse_spec(const char *p, spec &f, va_list &args) {
     for (;; p++) {
-        if (*p == '-') f.left = true;
-        else if (*p == '+') f.plus = true;
-        else if (*p == ' ') f.space = true;
-        else if (*p == '#') f.alt = true;
-        else if (*p == '0') f.zero = true;
-        else break;
+        if (*p == '-')
+            f.left = true;
+        else if (*p == '+')
+            f.plus = true;
+        else if (*p == ' ')
+            f.space = true;
+        else if (*p == '#')
+            f.alt = true;
+        else if (*p == '0')
+            f.zero = true;
+        else
+            break;
     }
     if (*p == '*') {
         f.width = va_arg(args, int);
@@ -178,10 +198,18 @@ void emit_conversion(sink &s, const spec &f, char conv, va_list &args) {
             emit_integer(s, f, magnitude, v < 0, 10, false, conv);
             break;
         }
-        case 'o': emit_integer(s, f, unsigned_argument(f, args), false, 8, false, conv); break;
-        case 'u': emit_integer(s, f, unsigned_argument(f, args), false, 10, false, conv); break;
-        case 'x': emit_integer(s, f, unsigned_argument(f, args), false, 16, false, conv); break;
-        case 'X': emit_integer(s, f, unsigned_argument(f, args), false, 16, true, conv); break;
+        case 'o':
+            emit_integer(s, f, unsigned_argument(f, args), false, 8, false, conv);
+            break;
+        case 'u':
+            emit_integer(s, f, unsigned_argument(f, args), false, 10, false, conv);
+            break;
+        case 'x':
+            emit_integer(s, f, unsigned_argument(f, args), false, 16, false, conv);
+            break;
+        case 'X':
+            emit_integer(s, f, unsigned_argument(f, args), false, 16, true, conv);
+            break;
         case 'p': {
             spec pointer = f;
             pointer.alt = true;
@@ -197,19 +225,30 @@ void emit_conversion(sink &s, const spec &f, char conv, va_list &args) {
             if (f.left) s.fill(' ', pad);
             break;
         }
-        case 's': emit_text(s, f, va_arg(args, const char *)); break;
-        case 'n': *va_arg(args, int *) = static_cast<int>(s.length); break;
+        case 's':
+            emit_text(s, f, va_arg(args, const char *));
+            break;
+        case 'n':
+            *va_arg(args, int *) = static_cast<int>(s.length);
+            break;
         case 'e':
         case 'E':
         case 'f':
         case 'F':
         case 'g':
         case 'G':
-            if (f.length == 'L') (void)va_arg(args, long double);
-            else (void)va_arg(args, double);
+            if (f.length == 'L')
+                (void)va_arg(args, long double);
+            else
+                (void)va_arg(args, double);
             break;
-        case '%': s.put('%'); break;
-        default: s.put('%'); s.put(conv); break;
+        case '%':
+            s.put('%');
+            break;
+        default:
+            s.put('%');
+            s.put(conv);
+            break;
     }
 }
 

@@ -30,11 +30,8 @@ struct line_style {
 
 const line_style &style_of(level l) {
     static const line_style styles[] = {
-        {0, "[!] %s\n", RED},
-        {2, "[W] %s\n", YELLOW},
-        {1, "[*] %s\n", GREEN},
-        {1, " .  %s\n", nullptr},
-        {3, "[D] %s\n", nullptr},
+        {0, "[!] %s\n", RED},     {2, "[W] %s\n", YELLOW},  {1, "[*] %s\n", GREEN},
+        {1, " .  %s\n", nullptr}, {3, "[D] %s\n", nullptr},
     };
     return styles[static_cast<int>(l)];
 }
@@ -46,12 +43,16 @@ void assemble(const line_style &s, const char *format) {
     if (color && s.colour) {
         const char *tag = s.plain;  // "[!] %s\n": the tag is the first three characters
         char tag3[4] = {tag[0], tag[1], tag[2], 0};
-        if (Z) Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
-        else std::snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
+        if (Z)
+            Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
+        else
+            std::snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
         return;
     }
-    if (Z) Z->snprintf(line_buffer, limit, prefix, format);
-    else std::snprintf(line_buffer, limit, prefix, format);
+    if (Z)
+        Z->snprintf(line_buffer, limit, prefix, format);
+    else
+        std::snprintf(line_buffer, limit, prefix, format);
 }
 
 void log_line(level l, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
@@ -65,8 +66,10 @@ void log_line(level l, const char *format, va_list args) {
     kor_write_err_va(line_buffer, args);
 #pragma GCC diagnostic pop
     if (!Z) return;
-    if (l == level::error) Z->severity = 3;
-    else if (l == level::warning) Z->severity = 2;
+    if (l == level::error)
+        Z->severity = 3;
+    else if (l == level::warning)
+        Z->severity = 2;
 }
 
 struct stream {
@@ -88,8 +91,10 @@ int write_buffer(stream s, bool is_output, const char *format, va_list args) {
     size_t room = s.size - s.pos;
     int n = Z->vsnprintf(s.buf + s.pos, room, format, args);
     if (n < 0) {
-        if (is_output) error(nullptr, "Fatal error writing output buffer: %s", std::strerror(errno));
-        else std::fprintf(stderr, "Fatal error writing error buffer: %s\n", std::strerror(errno));
+        if (is_output)
+            error(nullptr, "Fatal error writing output buffer: %s", std::strerror(errno));
+        else
+            std::fprintf(stderr, "Fatal error writing error buffer: %s\n", std::strerror(errno));
         EXITCODE = -1;
         return -1;
     }
@@ -108,12 +113,58 @@ int write_buffer(stream s, bool is_output, const char *format, va_list args) {
     return n;
 }
 
+// The byte-for-byte counterpart of write_buffer.
+int write_buffer_bytes(stream s, bool is_output, const char *bytes, size_t n) {
+    if (s.full) {
+        if (is_output) error(nullptr, "%s", "Output buffer full, result data lost");
+        return 0;
+    }
+    size_t room = s.size - s.pos;
+    if (n >= room) {
+        if (room) {
+            std::memcpy(s.buf + s.pos, bytes, room - 1);
+            s.buf[s.size - 1] = 0;
+        }
+        s.full = 1;
+        s.pos = s.size;
+        if (is_output)
+            error(nullptr, "Output buffer too small, data truncated: %u bytes (max %u)",
+                  static_cast<unsigned>(n), static_cast<unsigned>(room));
+        else
+            std::fprintf(stderr, "Error buffer too small, log truncated: %u bytes (max %u)\n",
+                         static_cast<unsigned>(n), static_cast<unsigned>(room));
+        return static_cast<int>(n);
+    }
+    std::memcpy(s.buf + s.pos, bytes, n);
+    s.pos += n;
+    s.buf[s.pos] = 0;
+    return static_cast<int>(n);
+}
+
 }  // namespace
 
-void set_debug(int level) { verbosity = level < 0 ? 0 : (level > 3 ? 3 : level); }
-int get_debug() { return verbosity; }
-void set_color(int on) { color = on; }
-int get_color() { return color; }
+int kor_write_out_bytes(const char *bytes, size_t n) {
+    if (!Z || !Z->out_buf) return static_cast<int>(std::fwrite(bytes, 1, n, stdout));
+    return write_buffer_bytes({Z->out_buf, Z->out_size, Z->out_pos, Z->out_full}, true, bytes, n);
+}
+
+int kor_write_err_bytes(const char *bytes, size_t n) {
+    if (!Z || !Z->err_buf) return static_cast<int>(std::fwrite(bytes, 1, n, stderr));
+    return write_buffer_bytes({Z->err_buf, Z->err_size, Z->err_pos, Z->err_full}, false, bytes, n);
+}
+
+void set_debug(int level) {
+    verbosity = level < 0 ? 0 : (level > 3 ? 3 : level);
+}
+int get_debug() {
+    return verbosity;
+}
+void set_color(int on) {
+    color = on;
+}
+int get_color() {
+    return color;
+}
 
 #define KOR_LOG_FUNCTION(name, lvl)                   \
     void name(lua_State *, const char *format, ...) { \

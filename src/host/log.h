@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 struct lua_State;
 
@@ -23,5 +24,8 @@ void func(lua_State *L, const char *format, ...) __attribute__((format(printf, 2
 // length, or -1 after a formatter error.
 int kor_write_out(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int kor_write_err(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes n bytes as they are, zero bytes included, under the same rules.
+int kor_write_out_bytes(const char *bytes, size_t n);
+int kor_write_err_bytes(const char *bytes, size_t n);
 int kor_write_out_va(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 int kor_write_err_va(const char *format, va_list args) __attribute__((format(printf, 1, 0)));

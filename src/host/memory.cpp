@@ -22,17 +22,31 @@ kor_memory *new_record(void *(*allocate)(size_t), void *(*reallocate)(void *, si
     return record;
 }
 
-void *libc_allocate(size_t size) { return std::malloc(size); }
-void *libc_reallocate(void *block, size_t size) { return std::realloc(block, size); }
-void libc_release(void *block) { std::free(block); }
+void *libc_allocate(size_t size) {
+    return std::malloc(size);
+}
+void *libc_reallocate(void *block, size_t size) {
+    return std::realloc(block, size);
+}
+void libc_release(void *block) {
+    std::free(block);
+}
 
-void *pool_allocate(size_t size) { return kor::pool_alloc(size); }
-void *pool_reallocate(void *block, size_t size) { return kor::pool_realloc(block, size); }
-void pool_release(void *block) { kor::pool_free(block); }
+void *pool_allocate(size_t size) {
+    return kor::pool_alloc(size);
+}
+void *pool_reallocate(void *block, size_t size) {
+    return kor::pool_realloc(block, size);
+}
+void pool_release(void *block) {
+    kor::pool_free(block);
+}
 
 }  // namespace
 
-kor_memory *libc_memory_init() { return new_record(libc_allocate, libc_reallocate, libc_release); }
+kor_memory *libc_memory_init() {
+    return new_record(libc_allocate, libc_reallocate, libc_release);
+}
 
 kor_memory *lw_memory_init() {
     kor_memory *record = new_record(pool_allocate, pool_reallocate, pool_release);
@@ -55,7 +69,9 @@ void lw_memory_free() {
     pool_region = nullptr;
 }
 
-void kor_memory_release_record(kor_memory *record) { std::free(record); }
+void kor_memory_release_record(kor_memory *record) {
+    std::free(record);
+}
 
 void *kor_memalign(size_t size, size_t alignment) {
     void *block = nullptr;
@@ -71,7 +87,9 @@ void *kor_memalign(size_t size, size_t alignment) {
     return block;
 }
 
-void *kor_memory_alloc(size_t size) { return MEM ? MEM->allocate(size) : nullptr; }
+void *kor_memory_alloc(size_t size) {
+    return MEM ? MEM->allocate(size) : nullptr;
+}
 void *kor_memory_realloc(void *block, size_t size) {
     return MEM ? MEM->reallocate(block, size) : nullptr;
 }
@@ -96,6 +114,7 @@ void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
     }
     if (new_size == 0) return nullptr;
     void *fresh = record->allocate(new_size);
-    if (!fresh) error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(new_size));
+    if (!fresh)
+        error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(new_size));
     return fresh;
 }

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -34,10 +36,21 @@ const char *argument_text(lua_State *L, int tostring_index, int i, size_t *lengt
     return s;
 }
 
-bool has_buffer(target t) { return Z && (t == target::out ? Z->out_buf : Z->err_buf); }
+bool has_buffer(target t) {
+    return Z && (t == target::out ? Z->out_buf : Z->err_buf);
+}
 
 int buffered_write(target t, const char *format, const char *s, char after) {
     return t == target::out ? kor_write_out(format, s, after) : kor_write_err(format, s, after);
+}
+
+// A text holding zero bytes (a CBOR document, say) cannot pass through a
+// format: it goes into the buffer byte for byte.
+void buffered_write_bytes(target t, bool first, const char *s, size_t n, char after) {
+    auto put = t == target::out ? kor_write_out_bytes : kor_write_err_bytes;
+    if (!first) put("\t", 1);
+    put(s, n);
+    put(&after, 1);
 }
 
 // Shared body of print, printerr, warn and act.
@@ -49,7 +62,10 @@ int print_arguments(lua_State *L, target t, char after, const char *stream_prefi
         for (int i = 1; i <= n; i++) {
             size_t length;
             const char *s = argument_text(L, tostring_index, i, &length);
-            buffered_write(t, i == 1 ? "%s%c" : "\t%s%c", s, after);
+            if (std::memchr(s, 0, length))
+                buffered_write_bytes(t, i == 1, s, length, after);
+            else
+                buffered_write(t, i == 1 ? "%s%c" : "\t%s%c", s, after);
             lua_pop(L, 1);
         }
         return 0;
@@ -68,10 +84,18 @@ int print_arguments(lua_State *L, target t, char after, const char *stream_prefi
     return 0;
 }
 
-int script_print(lua_State *L) { return print_arguments(L, target::out, '\n', nullptr); }
-int script_printerr(lua_State *L) { return print_arguments(L, target::err, '\n', nullptr); }
-int script_warn(lua_State *L) { return print_arguments(L, target::err, '\n', "[W] "); }
-int script_act(lua_State *L) { return print_arguments(L, target::err, '\n', " .  "); }
+int script_print(lua_State *L) {
+    return print_arguments(L, target::out, '\n', nullptr);
+}
+int script_printerr(lua_State *L) {
+    return print_arguments(L, target::err, '\n', nullptr);
+}
+int script_warn(lua_State *L) {
+    return print_arguments(L, target::err, '\n', "[W] ");
+}
+int script_act(lua_State *L) {
+    return print_arguments(L, target::err, '\n', " .  ");
+}
 
 int script_write(lua_State *L) {
     if (has_buffer(target::out)) return print_arguments(L, target::out, ' ', nullptr);
@@ -90,8 +114,8 @@ int script_fatal(lua_State *L) {
 
 void kor_add_output_functions(lua_State *L) {
     static const luaL_Reg functions[] = {
-        {"print", script_print}, {"printerr", script_printerr}, {"write", script_write},
-        {"kor_fatal", script_fatal}, {"warn", script_warn},      {"act", script_act},
+        {"print", script_print},     {"printerr", script_printerr}, {"write", script_write},
+        {"kor_fatal", script_fatal}, {"warn", script_warn},         {"act", script_act},
     };
     for (const luaL_Reg &f : functions) {
         lua_pushcfunction(L, f.func);

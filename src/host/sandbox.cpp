@@ -68,7 +68,9 @@ int require_module(lua_State *L) {
     return 0;
 }
 
-int require_refused(lua_State *L) { lerror(L, "%s", "illegal instruction: require"); }
+int require_refused(lua_State *L) {
+    lerror(L, "%s", "illegal instruction: require");
+}
 
 int set_exitcode(lua_State *L) {
     int ok = 0;
@@ -148,9 +150,9 @@ void reduce_base_library(lua_State *L) {
 
 void open_libraries(lua_State *L) {
     const standard_library libraries[] = {
-        {"_G", luaopen_base},       {"coroutine", luaopen_coroutine}, {"table", luaopen_table},
-        {"io", open_host_io},       {"string", luaopen_string},       {"math", luaopen_math},
-        {"utf8", luaopen_utf8},     {"debug", luaopen_debug},         {"bit32", luaopen_bit32},
+        {"_G", luaopen_base},   {"coroutine", luaopen_coroutine}, {"table", luaopen_table},
+        {"io", open_host_io},   {"string", luaopen_string},       {"math", luaopen_math},
+        {"utf8", luaopen_utf8}, {"debug", luaopen_debug},         {"bit32", luaopen_bit32},
     };
     for (const standard_library &lib : libraries) {
         luaL_requiref(L, lib.name, lib.open, 1);
@@ -253,10 +255,17 @@ void kor_require_override(lua_State *L, int restricted) {
 int kor_load_string(lua_State *L, const char *text, size_t length, const char *name) {
     int status = luaL_loadbufferx(L, text, length, name, "t");
     switch (status) {
-        case LUA_ERRSYNTAX: error(L, "%s syntax error: %s", "kor_load_string", name); break;
-        case LUA_ERRMEM: error(L, "%s out of memory: %s", "kor_load_string", name); break;
-        case LUA_ERRGCMM: error(L, "%s garbage collection error: %s", "kor_load_string", name); break;
-        default: break;
+        case LUA_ERRSYNTAX:
+            error(L, "%s syntax error: %s", "kor_load_string", name);
+            break;
+        case LUA_ERRMEM:
+            error(L, "%s out of memory: %s", "kor_load_string", name);
+            break;
+        case LUA_ERRGCMM:
+            error(L, "%s garbage collection error: %s", "kor_load_string", name);
+            break;
+        default:
+            break;
     }
     return status;
 }

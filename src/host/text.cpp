@@ -15,7 +15,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_blank_or_quote(char c) { return is_blank(c) || c == '\''; }
+bool is_blank_or_quote(char c) {
+    return is_blank(c) || c == '\'';
+}
 
 int push_trimmed(lua_State *L, bool (*strip)(char)) {
     size_t n;
@@ -28,8 +30,12 @@ int push_trimmed(lua_State *L, bool (*strip)(char)) {
     return 1;
 }
 
-int trim(lua_State *L) { return push_trimmed(L, is_blank); }
-int trimq(lua_State *L) { return push_trimmed(L, is_blank_or_quote); }
+int trim(lua_State *L) {
+    return push_trimmed(L, is_blank);
+}
+int trimq(lua_State *L) {
+    return push_trimmed(L, is_blank_or_quote);
+}
 
 // A copy of s without its leading white space, from the memory manager.
 char *copy_without_leading_blanks(const char *s, size_t n) {

@@ -1,12 +1,12 @@
 // The generator's block function and construction against independent answers.
+#include "crypto/kit/drbg.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <cstring>
 #include <vector>
-
-#include "crypto/kit/drbg.h"
 
 using kor::kit::drbg;
 
@@ -41,10 +41,9 @@ std::vector<uint8_t> reference_stream(const uint8_t *seed, size_t seed_len, size
 
 TEST(Drbg, BlockFunctionMatchesTheChaCha20KnownAnswer) {
     // Key 00..1f, counter 1, nonce 000000090000004a00000000: the published block test.
-    uint32_t state[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, 0x03020100,
-                          0x07060504, 0x0b0a0908, 0x0f0e0d0c, 0x13121110, 0x17161514,
-                          0x1b1a1918, 0x1f1e1d1c, 0x00000001, 0x09000000, 0x4a000000,
-                          0x00000000};
+    uint32_t state[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, 0x03020100, 0x07060504,
+                          0x0b0a0908, 0x0f0e0d0c, 0x13121110, 0x17161514, 0x1b1a1918, 0x1f1e1d1c,
+                          0x00000001, 0x09000000, 0x4a000000, 0x00000000};
     uint8_t out[64];
     kor::kit::chacha20_block(state, out);
     std::vector<uint8_t> want = from_hex(

@@ -47,8 +47,10 @@ TEST(Logging, VerbosityFiltersEachKindOfLine) {
         bool notice, warning, debug;
     };
     const level_case cases[] = {
-        {0, false, false, false}, {1, true, false, false},
-        {2, true, true, false},   {3, true, true, true},
+        {0, false, false, false},
+        {1, true, false, false},
+        {2, true, true, false},
+        {3, true, true, true},
     };
     for (const level_case &c : cases) {
         set_debug(c.verbosity);
@@ -94,9 +96,21 @@ TEST(Streams, WriteWithABufferEndsEachArgumentWithASpace) {
     EXPECT_EQ("a b \tc ", r.out);
 }
 
+TEST(Streams, ZeroBytesReachTheBufferWhole) {
+    char out[16];
+    std::memset(out, 'X', sizeof out);
+    char err[4096];
+    int status = korrin_exec_tobuf("print('a\\0b', 'c') exitcode(0)", (RESET + "debug=0").c_str(),
+                                   nullptr, nullptr, out, sizeof out, err, sizeof err);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(std::string("a\0b\n\tc\n", 7), std::string(out, 7));
+    EXPECT_EQ('\0', out[7]);
+}
+
 TEST(Streams, PrintedArgumentsGoThroughTheCurrentTostring) {
-    result r = run_lua("tostring = function(v) return '<' .. type(v) .. '>' end print(1, {}) "
-                       "exitcode(0)");
+    result r = run_lua(
+        "tostring = function(v) return '<' .. type(v) .. '>' end print(1, {}) "
+        "exitcode(0)");
     EXPECT_EQ("<number>\n\t<table>\n", r.out);
     result bad = run_lua("tostring = function() return {} end print(1)");
     EXPECT_EQ(1, bad.status);

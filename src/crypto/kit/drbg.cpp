@@ -7,7 +7,9 @@
 namespace kor::kit {
 namespace {
 
-constexpr uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+constexpr uint32_t rotl(uint32_t v, int n) {
+    return (v << n) | (v >> (32 - n));
+}
 
 inline void quarter(uint32_t *x, int a, int b, int c, int d) {
     x[a] += x[b];
