@@ -51,7 +51,7 @@ octet *new_octet(lua_State *L, long long size) {
     push_octet_metatable(L);
     lua_setmetatable(L, -2);
     auto bytes = static_cast<size_t>(size);
-    o->val = static_cast<char *>(kor_memory_alloc(bytes + kSpareBytes));
+    o->val = static_cast<char *>(kor_memory_alloc_gc(L, bytes + kSpareBytes));
     if (!o->val) {
         lua_pop(L, 1);
         lerror(L, "Error allocating new octet of %u bytes", as_unsigned(size));

@@ -7,6 +7,7 @@
 
 #include "host/log.h"
 #include "host/pool.h"
+#include "lua.h"
 
 kor_memory *MEM = nullptr;
 
@@ -95,6 +96,30 @@ void *kor_memory_realloc(void *block, size_t size) {
 }
 void kor_memory_free(void *block) {
     if (MEM && block) MEM->release(block);
+}
+
+namespace {
+
+size_t unreported_bytes = 0;
+
+void report_to_collector(lua_State *L, size_t size) {
+    unreported_bytes += size;
+    if (unreported_bytes < 1024 || !lua_gc(L, LUA_GCISRUNNING, 0)) return;
+    const int kilobytes = static_cast<int>(unreported_bytes / 1024);
+    unreported_bytes %= 1024;
+    lua_gc(L, LUA_GCSTEP, kilobytes);
+}
+
+}  // namespace
+
+void *kor_memory_alloc_gc(lua_State *L, size_t size) {
+    void *block = kor_memory_alloc(size);
+    if (!block) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        block = kor_memory_alloc(size);
+    }
+    if (block) report_to_collector(L, size);
+    return block;
 }
 
 void kor_memory_wipe(void *p, size_t size) {

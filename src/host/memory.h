@@ -25,6 +25,14 @@ void *kor_memory_alloc(size_t size);
 void *kor_memory_realloc(void *block, size_t size);
 void kor_memory_free(void *block);
 
+struct lua_State;
+// Allocation for the data of script objects (byte strings, numbers, points).
+// The collector does not see these blocks; left alone it would pace itself on
+// the objects only and let a fixed pool fill up with dead values. So every
+// kilobyte is reported to it as work, and a failed allocation collects once
+// and tries again. Returns nullptr when memory is still short.
+void *kor_memory_alloc_gc(lua_State *L, size_t size);
+
 // Overwrites size bytes at p so that the compiler cannot drop the store.
 void kor_memory_wipe(void *p, size_t size);
 
