@@ -4,7 +4,8 @@
 local kept
 for i = 1, 200 do
     local o = OCTET.zero(200000)
-    kept = o:chop(i)
+    local _, rest = OCTET.chop(o, i)
+    kept = rest
 end
 assert(#kept == 200000 - 200)
 for i = 1, 2000 do
