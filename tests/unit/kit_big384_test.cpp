@@ -20,7 +20,7 @@ constexpr u64 kSeed = 0x6b6f7272696e3338;  // fixed, printed by every randomized
 // ---- GMP bridge ----
 
 class Mpz {
-public:
+   public:
     Mpz() { mpz_init(v_); }
     explicit Mpz(const char *hex) { mpz_init_set_str(v_, hex, 16); }
     explicit Mpz(const big384 &a) : Mpz() { mpz_import(v_, big384_limbs, -1, 8, 0, 0, a.limb); }
@@ -34,7 +34,7 @@ public:
     mpz_ptr get() { return v_; }
     mpz_srcptr get() const { return v_; }
 
-private:
+   private:
     mpz_t v_;
 };
 
@@ -43,8 +43,12 @@ std::string hex(const Mpz &v) {
     mpz_get_str(text.data(), 16, v.get());
     return text.data();
 }
-std::string hex(const big384 &a) { return hex(Mpz(a)); }
-std::string hex(const dbig384 &a) { return hex(Mpz(a)); }
+std::string hex(const big384 &a) {
+    return hex(Mpz(a));
+}
+std::string hex(const dbig384 &a) {
+    return hex(Mpz(a));
+}
 
 Mpz power_of_two(unsigned n) {
     Mpz v;
@@ -87,15 +91,19 @@ big_modulus modulus_of(const big384 &m) {
 // ---- Random values with long runs of zero and one bits, where carries hide ----
 
 class Sampler {
-public:
+   public:
     explicit Sampler(u64 seed) : rng_(seed) {}
 
     u64 limb() {
         switch (rng_() % 8) {
-            case 0: return 0;
-            case 1: return ~u64{0};
-            case 2: return u64{1} << (rng_() % 64);
-            default: return rng_();
+            case 0:
+                return 0;
+            case 1:
+                return ~u64{0};
+            case 2:
+                return u64{1} << (rng_() % 64);
+            default:
+                return rng_();
         }
     }
 
@@ -124,14 +132,14 @@ public:
     std::uint8_t byte() { return static_cast<std::uint8_t>(rng_()); }
     unsigned below(unsigned n) { return static_cast<unsigned>(rng_() % n); }
 
-private:
+   private:
     std::mt19937_64 rng_;
 };
 
 // Moduli of every bit length 1..384 plus the shapes that stress the reduction.
 std::vector<big384> test_moduli(Sampler &sampler) {
-    std::vector<big384> moduli = {small(1), small(2), small(3), small(~u64{0}), bls383_order,
-                                  bls383_prime};
+    std::vector<big384> moduli = {small(1),       small(2),     small(3),
+                                  small(~u64{0}), bls383_order, bls383_prime};
     for (unsigned n : {64u, 128u, 383u}) moduli.push_back(to_big(power_of_two(n)));
     for (unsigned n : {64u, 128u, 384u}) {
         Mpz below;
@@ -238,12 +246,19 @@ TEST(Big384Bytes, ExportWidthMustHoldTheValue) {
         {256, 2, big_status::ok, {0x01, 0x00}},
         {256, 3, big_status::ok, {0x00, 0x01, 0x00}},
         {1, 0, big_status::too_long, {}},
+        {1, 50, big_status::ok,
+         [] {
+             std::vector<std::uint8_t> wide(50, 0);
+             wide.back() = 1;
+             return wide;
+         }()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.width) + " bytes");
         std::vector<std::uint8_t> out(c.width, 0xaa);  // untouched on failure
         EXPECT_EQ(to_bytes(small(c.value), out.data(), out.size()), c.status);
-        EXPECT_EQ(out, c.status == big_status::ok ? c.bytes : std::vector<std::uint8_t>(c.width, 0xaa));
+        EXPECT_EQ(out,
+                  c.status == big_status::ok ? c.bytes : std::vector<std::uint8_t>(c.width, 0xaa));
     }
     // A value with a bit in the top byte of a double does not fit 95 bytes.
     dbig384 top{};
@@ -469,6 +484,23 @@ TEST(Big384Modulus, ZeroAndEmptyModuliAreRefused) {
     EXPECT_EQ(montgomery_constant(constant, empty), big_status::zero_modulus);
 }
 
+TEST(Big384Modulus, ReciprocalMatchesGmp) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed));
+    Sampler sampler(kSeed);
+    for (const big384 &mv : test_moduli(sampler)) {
+        SCOPED_TRACE("modulus " + hex(mv));
+        const big_modulus m = modulus_of(mv);
+        EXPECT_EQ(m.bits(), mpz_sizeinbase(Mpz(mv).get(), 2));
+        EXPECT_EQ(m.is_power_of_two(), mpz_popcount(Mpz(mv).get()) == 1);
+        dbig384 reciprocal{};
+        std::copy(m.reciprocal(), m.reciprocal() + dbig384_limbs, reciprocal.limb);
+        Mpz expected;
+        if (!m.is_power_of_two())
+            mpz_fdiv_q(expected.get(), power_of_two(768).get(), Mpz(mv).get());
+        EXPECT_EQ(hex(reciprocal), hex(expected));
+    }
+}
+
 TEST(Big384Reduce, ModAndDivMatchGmp) {
     SCOPED_TRACE("seed " + std::to_string(kSeed));
     Sampler sampler(kSeed);
@@ -484,13 +516,40 @@ TEST(Big384Reduce, ModAndDivMatchGmp) {
             ASSERT_EQ(mod(out, x, m), big_status::ok);
             EXPECT_EQ(hex(out), hex(r));
             const bool quotient_fits = mpz_sizeinbase(q.get(), 2) <= 384;
-            EXPECT_EQ(div(out, x, m), quotient_fits ? big_status::ok : big_status::quotient_overflow);
+            EXPECT_EQ(div(out, x, m),
+                      quotient_fits ? big_status::ok : big_status::quotient_overflow);
             EXPECT_EQ(hex(out), quotient_fits ? hex(q) : "0");
             if (!fits_single(x)) continue;
             ASSERT_EQ(mod(out, low_half(x), m), big_status::ok);
             EXPECT_EQ(hex(out), hex(r));
             ASSERT_EQ(div(out, low_half(x), m), big_status::ok);
             EXPECT_EQ(hex(out), hex(q));
+        }
+    }
+}
+
+TEST(Big384Reduce, DivisionRefusesEveryQuotientOverThe384Bits) {
+    const Mpz three("3");
+    const Mpz word("ffffffffffffffff");
+    const Mpz order(bls383_order);
+    for (const Mpz *m : {&three, &word, &order}) {
+        const big_modulus modulus = modulus_of(to_big(*m));
+        for (unsigned top : {383u, 384u, 385u, 500u, 704u, 760u}) {
+            for (int below : {1, 0}) {  // quotients 2^top - 1 and 2^top
+                Mpz q = power_of_two(top);
+                mpz_sub_ui(q.get(), q.get(), below);
+                Mpz x;
+                mpz_mul(x.get(), q.get(), m->get());
+                mpz_add(x.get(), x.get(), m->get());
+                mpz_sub_ui(x.get(), x.get(), 1);  // the largest dividend with quotient q
+                if (mpz_sizeinbase(x.get(), 2) > 768) continue;
+                SCOPED_TRACE("quotient " + hex(q) + " modulus " + hex(*m));
+                big384 out;
+                const bool fits = mpz_sizeinbase(q.get(), 2) <= 384;
+                EXPECT_EQ(div(out, to_dbig(x), modulus),
+                          fits ? big_status::ok : big_status::quotient_overflow);
+                EXPECT_EQ(hex(out), fits ? hex(q) : "0");
+            }
         }
     }
 }
@@ -767,7 +826,8 @@ TEST(Big384Constants, DerivedFromTheCurveParameter) {
 
     EXPECT_EQ(hex(bls383_order), hex(r));
     EXPECT_EQ(hex(bls383_prime), hex(p));
-    EXPECT_EQ(hex(r), hex(Mpz("1002001800C00B809C04401C81698B381DE05F095A120D3973B2099EBFEBC0001")));
+    EXPECT_EQ(hex(r),
+              hex(Mpz("1002001800C00B809C04401C81698B381DE05F095A120D3973B2099EBFEBC0001")));
     EXPECT_EQ(hex(p), hex(Mpz("5565569564AB6EB5A06DADC41FEA9284A0AD462CF365A511AC31B801696124F4"
                               "7A8C3F298A64852BDA371D6485AAB0AB")));
     EXPECT_EQ(nbits(bls383_order), 257u);

@@ -105,7 +105,7 @@ void shr(dbig384 &out, const dbig384 &a, unsigned n);
 
 // A positive modulus with its precomputed reduction constant. Build it with create; copy freely.
 class big_modulus {
-public:
+   public:
     big_modulus() = default;  // empty: refused by every operation
 
     // Refuses zero with zero_modulus. Variable time in m.
@@ -115,12 +115,15 @@ public:
     const big384 &value() const { return value_; }
     unsigned bits() const { return bits_; }
     bool is_odd() const { return (value_.limb[0] & 1) != 0; }
-    // floor(2^768 / m) for m >= 2, zero for m == 1.
+    // 1, 2, 4, ...: reduction is then a mask and division a shift.
+    bool is_power_of_two() const { return power_of_two_; }
+    // floor(2^768 / m), the Barrett constant; zero for a power of two, which needs none.
     const std::uint64_t *reciprocal() const { return reciprocal_; }
 
-private:
+   private:
     big384 value_{};
     unsigned bits_ = 0;
+    bool power_of_two_ = false;
     std::uint64_t reciprocal_[dbig384_limbs]{};
 };
 
@@ -137,13 +140,15 @@ private:
 // ---- Modular arithmetic (CT in the operands; m public). Operands need not be reduced. ----
 
 // out = a·b mod m, out = a² mod m.
-[[nodiscard]] big_status modmul(big384 &out, const big384 &a, const big384 &b, const big_modulus &m);
+[[nodiscard]] big_status modmul(big384 &out, const big384 &a, const big384 &b,
+                                const big_modulus &m);
 [[nodiscard]] big_status modsqr(big384 &out, const big384 &a, const big_modulus &m);
 // out = m - (a mod m), in [1, m]: modneg(0) is m itself, not 0.
 [[nodiscard]] big_status modneg(big384 &out, const big384 &a, const big_modulus &m);
 // out = (a - b) mod m for a >= b, in [0, m); for a < b, out = m - ((b - a) mod m), in [1, m]
 // (m itself when b - a is a multiple of m). The comparison is made without a branch.
-[[nodiscard]] big_status modsub(big384 &out, const big384 &a, const big384 &b, const big_modulus &m);
+[[nodiscard]] big_status modsub(big384 &out, const big384 &a, const big384 &b,
+                                const big_modulus &m);
 [[nodiscard]] big_status modsub(big384 &out, const dbig384 &a, const dbig384 &b,
                                 const big_modulus &m);
 // out = a^-1 mod m for any odd m (prime or not; m = 1 gives 0) and for m = 2, by a binary
@@ -151,7 +156,8 @@ private:
 // a with gcd(a, m) != 1 (including a ≡ 0) gives not_invertible.
 [[nodiscard]] big_status modinv(big384 &out, const big384 &a, const big_modulus &m);
 // out = a·b^-1 mod m; the moduli and failures of modinv.
-[[nodiscard]] big_status moddiv(big384 &out, const big384 &a, const big384 &b, const big_modulus &m);
+[[nodiscard]] big_status moddiv(big384 &out, const big384 &a, const big384 &b,
+                                const big_modulus &m);
 
 // Jacobi symbol (a / m) in out: -1, 0 or 1, for odd m (even_modulus otherwise). Variable time.
 [[nodiscard]] big_status jacobi(int &out, const big384 &a, const big_modulus &m);
