@@ -168,6 +168,26 @@ TEST(Memory, APoolRunEndsInAMemoryErrorAndTheNextRunsStartClean) {
     EXPECT_EQ(1, run_lua(bomb, "debug=0,memmanager=lw").status);  // a new, empty pool each run
 }
 
+TEST(Korscript, TheWrapperKeepsTextsUpToItsLimitWhole) {
+    // A comment line pads the program to an exact length.
+    auto program_of_length = [](size_t n) {
+        std::string head = "Given nothing\n#";
+        return head + std::string(n - head.size(), 'x');
+    };
+    auto run_program = [](const std::string &program) {
+        std::string out(4096, '\0'), err(1 << 16, '\0');
+        int status = korscript_exec_tobuf(program.c_str(), (RESET + "debug=1").c_str(), nullptr,
+                                          nullptr, out.data(), out.size(), err.data(), err.size());
+        return result{status, out.c_str(), err.c_str()};
+    };
+    result whole = run_program(program_of_length(16342));
+    EXPECT_EQ(0, whole.status);
+    EXPECT_EQ("[]\n", whole.out);
+    result cut = run_program(program_of_length(16344));
+    EXPECT_EQ(1, cut.status);
+    EXPECT_NE(std::string::npos, cut.err.find("Korscript execution error"));
+}
+
 TEST(Extensions, TableIsSortedAndHoldsEveryScriptWhole) {
     const kor_extension *e = kor_extensions;
     ASSERT_NE(nullptr, e->name);
