@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Alice and Bob encrypt with a secret they already share.
+#
+# Every party runs korrin on its own. A run reads its keys (-k) and its data
+# (-a) as JSON documents, runs a Korscript program (-z, here on standard
+# input) and prints one JSON document, which the next party takes as input.
+# The message is sealed with AES-GCM under a key derived from the shared
+# secret (KDF2 with SHA-256); a header travels in clear but is authenticated
+# with it, so neither the text nor the header can be changed unnoticed.
+#
+# Usage: examples/ecdh_shared_secret.sh [path/to/korrin]     (default out/build/korrin)
+#        SHOW_DOCUMENTS=1 examples/ecdh_shared_secret.sh     also prints every document
+set -euo pipefail
+korrin=${1:-out/build/korrin}
+if [ ! -x "$korrin" ]; then
+    echo "korrin not found at $korrin: build it with make, or give its path" >&2
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The fields of a document, without their values: {secret_message:{iv,text}}.
+fields_of() { sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
+
+# party STEP OUTPUT [korrin options]: runs the program on standard input and
+# keeps the document it prints in $work/OUTPUT.
+party() {
+    local step=$1 output=$2
+    shift 2
+    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
+        echo "step failed: $step" >&2
+        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
+        exit 1
+    fi
+    printf '%-44s -> %-20s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
+    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
+}
+
+# refused STEP OUTPUT [korrin options]: as party, for a run that must fail;
+# prints why it failed.
+refused() {
+    local step=$1 output=$2
+    shift 2
+    if "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
+        echo "step should have failed: $step" >&2
+        exit 1
+    fi
+    printf '%-44s -> refused: %s\n' "$step" \
+        "$(grep -F 'ERR ' "$work/$output.log" | sed 's/.*ERR //' | head -n 1)"
+}
+
+# Bob's program: the shared secret and Alice's secret message in; the text
+# and the header out, only when they are exactly what Alice sealed.
+bob_decrypts() {
+    cat <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Bob decrypts with the shared secret
+Given I have a 'string' named 'secret'
+Given I have a 'secret message'
+When I decrypt the text of 'secret message' with 'secret'
+Then print the 'text' as 'string'
+And print the 'header' as 'string' in 'secret message'
+KOR
+}
+
+echo "Alice and Bob: a message sealed with a shared secret"
+
+# The secret both know, agreed beforehand; each keeps it in its own keys.
+printf '{"secret":"correct horse battery staple"}' >"$work/shared-secret.json"
+
+# 1. Alice seals the message under the secret, with a header of her choice.
+printf '{"message":"The vault code is 4711.","header":"Alice to Bob, 2 May"}' \
+    >"$work/alice-message.json"
+party "1. Alice encrypts with the shared secret" alice-sealed.json \
+    -k "$work/shared-secret.json" -a "$work/alice-message.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Alice encrypts with the shared secret
+Given I have a 'string' named 'secret'
+Given I have a 'string' named 'message'
+Given I have a 'string' named 'header'
+When I encrypt the secret message 'message' with 'secret'
+Then print the 'secret message'
+KOR
+
+# 2. Bob opens it with the same secret.
+bob_decrypts | party "2. Bob decrypts with the shared secret" bob-reads.json \
+    -k "$work/shared-secret.json" -a "$work/alice-sealed.json"
+
+# 3. A guessed secret does not open it.
+printf '{"secret":"correct horse battery stable"}' >"$work/guessed-secret.json"
+bob_decrypts | refused "3. The same with a guessed secret" eve-reads.json \
+    -k "$work/guessed-secret.json" -a "$work/alice-sealed.json"
+
+echo "Bob read: $(cat "$work/bob-reads.json")"

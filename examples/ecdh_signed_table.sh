@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Alice signs a contract; Carol, a third party, checks it.
+#
+# Every party runs korrin on its own. A run reads its keys (-k) and its data
+# (-a) as JSON documents, runs a Korscript program (-z, here on standard
+# input) and prints one JSON document, which the next party takes as input.
+# Alice signs the whole table (ECDSA on secp256k1 over the table's canonical
+# form, the same whatever the order of its fields); Carol needs nothing but
+# Alice's public key to check that not one field was changed.
+#
+# Usage: examples/ecdh_signed_table.sh [path/to/korrin]     (default out/build/korrin)
+#        SHOW_DOCUMENTS=1 examples/ecdh_signed_table.sh     also prints every document,
+#                                                           private keys included
+set -euo pipefail
+korrin=${1:-out/build/korrin}
+if [ ! -x "$korrin" ]; then
+    echo "korrin not found at $korrin: build it with make, or give its path" >&2
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The fields of a document, without their values: {Alice:{public_key}}.
+fields_of() { sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
+
+# party STEP OUTPUT [korrin options]: runs the program on standard input and
+# keeps the document it prints in $work/OUTPUT.
+party() {
+    local step=$1 output=$2
+    shift 2
+    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
+        echo "step failed: $step" >&2
+        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
+        exit 1
+    fi
+    printf '%-44s -> %-20s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
+    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
+}
+
+# refused STEP OUTPUT [korrin options]: as party, for a run that must fail;
+# prints why it failed.
+refused() {
+    local step=$1 output=$2
+    shift 2
+    if "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
+        echo "step should have failed: $step" >&2
+        exit 1
+    fi
+    printf '%-44s -> refused: %s\n' "$step" \
+        "$(grep -F 'ERR ' "$work/$output.log" | sed 's/.*ERR //' | head -n 1)"
+}
+
+# Carol's program: the contract, its signature and Alice's public key in; the
+# contract out, printed only when the signature is Alice's and matches.
+carol_checks() {
+    cat <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Carol checks the contract signed by Alice
+Given I have a 'public key' from 'Alice'
+Given I have a 'string dictionary' named 'contract'
+Given I have a 'signature'
+When I verify the 'contract' has a signature in 'signature' by 'Alice'
+Then print the 'contract'
+KOR
+}
+
+echo "A contract signed by Alice and checked by Carol"
+
+# 1. Alice creates her key pair; the private key stays with her.
+party "1. Alice creates her key pair" alice-keypair.json <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Alice creates her key pair
+Given I am 'Alice'
+When I create the keypair
+Then print my data
+KOR
+
+# 2. Alice publishes her public key under her name.
+party "2. Alice publishes her public key" alice-public.json -k "$work/alice-keypair.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Alice publishes her public key
+Given I am 'Alice'
+Given I have my 'keypair'
+Then print my 'public key' from 'keypair'
+KOR
+
+# 3. Alice signs the contract: a table of texts and numbers. She prints the
+# contract with its signature, the document she hands to Carol.
+printf '{"contract":{"seller":"Alice","buyer":"Bob","item":"bicycle, blue","price":120}}' \
+    >"$work/contract.json"
+party "3. Alice signs the contract" alice-signed.json \
+    -k "$work/alice-keypair.json" -a "$work/contract.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'ecdh': Alice signs the contract
+Given I am 'Alice'
+Given I have my 'keypair'
+Given I have a 'string dictionary' named 'contract'
+When I create the signature of 'contract'
+Then print the 'contract'
+And print the 'signature'
+KOR
+
+# 4. Carol checks the contract with Alice's public key.
+carol_checks | party "4. Carol checks the signed contract" carol-checked.json \
+    -k "$work/alice-public.json" -a "$work/alice-signed.json"
+
+# 5. Someone lowers the price on the way: Carol's check refuses the contract.
+sed 's/"price":120/"price":12/' "$work/alice-signed.json" >"$work/changed.json"
+carol_checks | refused "5. Carol checks a contract with a new price" carol-refused.json \
+    -k "$work/alice-public.json" -a "$work/changed.json"
+
+echo "Carol accepted: $(cat "$work/carol-checked.json")"

@@ -1,0 +1,185 @@
+-- The ECDH scenario: key pairs on the curve of the ECDH class, encryption
+-- with a shared secret or with the key agreed with a peer, and signatures
+-- over any heap object. Loaded by a program line Scenario 'ecdh': ...
+--
+-- The statements are registered before the schemas, so that naming the
+-- scenario twice fails on its first sentence, like any statement set loaded
+-- twice.
+
+local DEFAULT_HEADER = 'DefaultHeader'
+local IV_BYTES = 32
+
+-- An entry of a keyring: only a table is a keyring, whatever else the heap
+-- may hold under that name (a single public key, a byte string).
+local function keyring_entry(ring, name)
+    if luatype(ring) ~= 'table' then return nil end
+    return ring[name]
+end
+
+-- The header of a new secret message: the heap's own, or the default one.
+local function message_header()
+    if ACK.header ~= nil then return ACK.header end
+    return O.from_string(DEFAULT_HEADER)
+end
+
+local function sealed_message(key, plaintext)
+    local header = message_header()
+    local iv = O.random(IV_BYTES)
+    local text, checksum = ECDH.aead_encrypt(key, plaintext, iv, header)
+    return { checksum = checksum, header = header, iv = iv, text = text }
+end
+
+-- The agreed key of own private key and a peer's public key.
+local function session_key(private_key, public_key)
+    local key = ECDH.session(private_key, public_key)
+    return key
+end
+
+-- Schemas ----------------------------------------------------------------
+
+local function checked_public_key(key)
+    KOR.assert(ECDH.pubcheck(key), 'Public key is not a valid point on curve')
+    return key
+end
+
+-- Reused by other statement sets: an encoded public key, decoded and checked.
+function public_key_f(obj) return checked_public_key(CONF.input.encoding.fun(obj)) end
+
+local function keypair_f(obj)
+    local public_key = checked_public_key(KOR.get(obj, 'public_key'))
+    local private_key = KOR.get(obj, 'private_key')
+    KOR.assert(ECDH.pubgen(private_key) == public_key,
+        'Public key does not belong to secret key in keypair')
+    return { public_key = public_key, private_key = private_key }
+end
+
+local function secret_message_f(obj)
+    return {
+        checksum = KOR.get(obj, 'checksum'),
+        header = KOR.get(obj, 'header'),
+        iv = KOR.get(obj, 'iv'),
+        text = KOR.get(obj, 'text'),
+    }
+end
+
+local function signature_f(obj) return { r = KOR.get(obj, 'r'), s = KOR.get(obj, 's') } end
+
+-- Key pairs --------------------------------------------------------------
+
+When('create the keypair', function()
+    local pair = ECDH.keygen()
+    ACK.keypair = { public_key = pair.public, private_key = pair.private }
+end)
+
+When("create the keypair with secret key ''", function(name)
+    local secret = ACK[name]
+    KOR.assert(secret ~= nil, 'Secret key not found: ' .. name)
+    ACK.keypair = { public_key = ECDH.pubgen(secret), private_key = secret }
+end)
+
+-- Encryption with a shared secret ----------------------------------------
+
+When("encrypt the secret message '' with ''", function(msg, sec)
+    KOR.assert(ACK[msg] ~= nil, 'Data to encrypt not found: ' .. msg)
+    KOR.assert(ACK[sec] ~= nil, 'Secret used to encrypt not found: ' .. sec)
+    KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
+    ACK.secret_message = sealed_message(KDF(ACK[sec]), ACK[msg])
+end)
+
+-- The plaintext enters the heap only once its tag has been checked.
+When("decrypt the text of '' with ''", function(msg, sec)
+    KOR.assert(ACK[sec] ~= nil, 'Secret used to decrypt not found: secret')
+    KOR.assert(ACK[msg] ~= nil, 'Secret data to decrypt not found: secret message')
+    KOR.assert(ACK.text == nil, 'Cannot overwrite existing object: text')
+    local message = ACK[msg]
+    local text, checksum =
+        ECDH.aead_decrypt(KDF(ACK[sec]), message.text, message.iv, message.header)
+    KOR.assert(checksum == message.checksum,
+        'Decryption error: authentication failure, checksum mismatch')
+    ACK.text = text
+    ACK.checksum = checksum
+end)
+
+-- Encryption between key pairs -------------------------------------------
+
+When("encrypt the secret message of '' for ''", function(msg, name)
+    local keypair = ACK.keypair
+    KOR.assert(keypair ~= nil, 'Keys not found: keypair')
+    KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keypair')
+    KOR.assert(ACK[msg] ~= nil, 'Data to encrypt not found: ' .. msg)
+    KOR.assert(luatype(ACK.public_key) == 'table', 'Public keys not found in keyring')
+    local recipient = ACK.public_key[name]
+    KOR.assert(recipient ~= nil, 'Public key not found for: ' .. name)
+    KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
+    ACK.secret_message = sealed_message(session_key(keypair.private_key, recipient), ACK[msg])
+end)
+
+-- The sender's key is an object named after the sender or the sender's
+-- entry in the public keyring; the message may be a keyring by sender.
+When("decrypt the text of '' from ''", function(msg, name)
+    local keypair = ACK.keypair
+    KOR.assert(keypair ~= nil, 'Keyring not found')
+    KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
+    KOR.assert(ACK[msg] ~= nil, 'Data to decrypt not found: ' .. msg)
+    local sender = ACK[name]
+    if sender == nil then sender = keyring_entry(ACK.public_key, name) end
+    KOR.assert(sender ~= nil, 'Key to decrypt not found, the public key from: ' .. name)
+    local message = keyring_entry(ACK[msg], name) or ACK[msg]
+    local key = session_key(keypair.private_key, sender)
+    local text, checksum = ECDH.aead_decrypt(key, message.text, message.iv, message.header)
+    KOR.assert(checksum == message.checksum, 'Failed verification of integrity for secret message')
+    ACK.text = text
+end)
+
+-- Signatures ---------------------------------------------------------------
+
+When("create the signature of ''", function(doc)
+    local keypair = ACK.keypair
+    KOR.assert(keypair ~= nil, 'Keyring not found')
+    KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
+    KOR.assert(ACK.signature == nil, 'Cannot overwrite existing object: signature')
+    KOR.assert(ACK[doc] ~= nil, 'Object not found: ' .. doc)
+    ACK.signature = ECDH.sign(keypair.private_key, KOR.serialize(ACK[doc]))
+    KOR.CODEC.signature = {
+        name = 'signature',
+        encoding = CONF.output.encoding.name,
+        luatype = 'table',
+        kortype = 'dictionary',
+    }
+end)
+
+local function not_authentic(name) return 'The signature by ' .. name .. ' is not authentic' end
+
+-- A table carries its signature in its own field, which is taken out before
+-- the rest is checked; any other value is signed in the signature keyring.
+When("verify the '' is signed by ''", function(msg, name)
+    local public_key = keyring_entry(ACK.public_key, name)
+    KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
+    local object = ACK[msg]
+    KOR.assert(object ~= nil, 'Object not found: ' .. msg)
+    local signature
+    if luatype(object) == 'table' then
+        signature = object.signature
+        KOR.assert(signature ~= nil, 'Signature by ' .. name .. ' not found')
+        object.signature = nil
+    else
+        signature = keyring_entry(ACK.signature, name)
+        KOR.assert(signature ~= nil, 'Signature by ' .. name .. ' not found')
+    end
+    KOR.assert(ECDH.verify(public_key, KOR.serialize(object), signature), not_authentic(name))
+end)
+
+When("verify the '' has a signature in '' by ''", function(msg, sig, name)
+    local public_key = keyring_entry(ACK.public_key, name)
+    KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
+    KOR.assert(ACK[msg] ~= nil, 'Object not found: ' .. msg)
+    KOR.assert(ACK[sig] ~= nil, 'Signature not found: ' .. sig)
+    KOR.assert(ECDH.verify(public_key, KOR.serialize(ACK[msg]), ACK[sig]), not_authentic(name))
+end)
+
+KOR.add_schema({
+    public_key = public_key_f,
+    keypair = keypair_f,
+    secret_message = secret_message_f,
+    signature = signature_f,
+})

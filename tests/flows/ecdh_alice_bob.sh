@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Alice and Bob create key pairs, publish their public keys, and encrypt for
+# each other with the key agreed between a private key and the peer's public
+# key. Every run has a fixed seed of its own, so every document is known
+# exactly. A changed ciphertext or tag, or a reader who is not the recipient,
+# fails with the integrity message.
+set -eu
+korrin=${1:?path to korrin}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A 64-byte seed of its own for every step, fixed by the step's name.
+seed_of() {
+    local half
+    half=$(printf '%s' "$1" | sha256sum | cut -c1-64)
+    printf '%s%s' "$half" "$half"
+}
+
+# run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
+# names or empty); output in $work/NAME.json, errors in $work/NAME.err.
+run_step() {
+    local name=$1 program=$2 keys=$3 data=$4
+    printf '%s\n' "$program" >"$work/$name.kor"
+    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
+    [ -n "$keys" ] && args+=(-k "$keys")
+    [ -n "$data" ] && args+=(-a "$data")
+    "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# step NAME PROGRAM KEYS DATA EXPECTED: the run completes and prints EXPECTED.
+step() {
+    local name=$1 expected=$5
+    if ! run_step "$@"; then
+        fail "$name did not complete"
+        cat "$work/$name.err" >&2
+        return
+    fi
+    [ "$(cat "$work/$name.json")" = "$expected" ] ||
+        fail "$name printed $(cat "$work/$name.json"), expected $expected"
+}
+
+# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
+refused() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
+# merge A B: one JSON object with the members of the two compact objects.
+merge() {
+    local a b
+    a=$(cat "$1")
+    b=$(cat "$2")
+    printf '{%s,%s}' "${a:1:${#a}-2}" "${b:1:${#b}-2}"
+}
+
+# tamper FILE FIELD: the document with the first character of FIELD's text
+# changed (A becomes B, anything else becomes A).
+tamper() {
+    local doc key rest first
+    doc=$(cat "$1")
+    key="\"$2\":\""
+    rest=${doc#*"$key"}
+    first=A
+    [ "${rest:0:1}" = A ] && first=B
+    printf '%s%s%s' "${doc%%"$key"*}" "$key$first" "${rest:1}"
+}
+
+create_keypair() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 creates a key pair" \
+        "Given I am '$1'" "When I create the keypair" "Then print my data"
+}
+
+publish_public_key() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 publishes the public key" \
+        "Given I am '$1'" "Given I have my 'keypair'" "Then print my 'public key' from 'keypair'"
+}
+
+# FROM encrypts the message in DATA for TO, with TO's public key in KEYS.
+encrypt_for() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 encrypts for $2" \
+        "Given I am '$1'" "Given I have my 'keypair'" "Given I have a 'public key' from '$2'" \
+        "Given I have a 'string' named 'message'" \
+        "When I encrypt the secret message of 'message' for '$2'" \
+        "Then print my 'secret message'"
+}
+
+# READER decrypts what SENDER sent, with SENDER's public key in KEYS.
+decrypt_from() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 decrypts from $2" \
+        "Given I am '$1'" "Given I have my 'keypair'" "Given I have a 'public key' from '$2'" \
+        "Given I have a 'secret message' from '$2'" \
+        "When I decrypt the text of 'secret message' from '$2'" \
+        "Then print the 'text' as 'string'"
+}
+
+w=$work
+step alice-keypair "$(create_keypair Alice)" "" "" \
+    '{"Alice":{"keypair":{"private_key":"X06K9zt9CbBQRSfY+pNTPEj8Cwi6pmKQhqAH7fmj5Ns=","public_key":"BI9yfBDLkjtbVYW7w/WDOTQYmm9HHT3VjnLc3SPXdbSLYD3JZlC+7dOB8pWDmn0B1GYXHKIjdVwjuiXl1uoLEEE="}}}'
+step bob-keypair "$(create_keypair Bob)" "" "" \
+    '{"Bob":{"keypair":{"private_key":"XYRciKy6kzC9E+PpA7T0TXY8DMF20VucWVmyt8/lg0c=","public_key":"BNOo4tuhCi1iomhjJHiebbtABvJM+u53fxrUceRnDu/OOhk1y8ZNFTQHyx5koJg/TvQ1FBFh5EJBTSg+ZO3nKG4="}}}'
+step alice-public "$(publish_public_key Alice)" "$w/alice-keypair.json" "" \
+    '{"Alice":{"public_key":"BI9yfBDLkjtbVYW7w/WDOTQYmm9HHT3VjnLc3SPXdbSLYD3JZlC+7dOB8pWDmn0B1GYXHKIjdVwjuiXl1uoLEEE="}}'
+step bob-public "$(publish_public_key Bob)" "$w/bob-keypair.json" "" \
+    '{"Bob":{"public_key":"BNOo4tuhCi1iomhjJHiebbtABvJM+u53fxrUceRnDu/OOhk1y8ZNFTQHyx5koJg/TvQ1FBFh5EJBTSg+ZO3nKG4="}}'
+
+merge "$w/alice-keypair.json" "$w/bob-public.json" >"$w/alice-keys.json"
+merge "$w/bob-keypair.json" "$w/alice-public.json" >"$w/bob-keys.json"
+printf '{"message":"Dear Bob, the meeting moves to Friday at noon."}' >"$w/alice-message.json"
+printf '{"message":"Noted, see you on Friday. Bob"}' >"$w/bob-message.json"
+
+step alice-to-bob "$(encrypt_for Alice Bob)" "$w/alice-keys.json" "$w/alice-message.json" \
+    '{"Alice":{"secret_message":{"checksum":"2a4If9S2736JpJcqc1Ue/w==","header":"RGVmYXVsdEhlYWRlcg==","iv":"G8DG/TqC7MPTvaDoujvQdiiJRApqs6ZOuHlWjrnFhuk=","text":"QTRdc6m0DeavxK5CkRfP5OGs6qm8hDZ3w8DZvdNq1rl49TGa6/gcy7vdsmwK3g=="}}}'
+step bob-reads "$(decrypt_from Bob Alice)" "$w/bob-keys.json" "$w/alice-to-bob.json" \
+    '{"text":"Dear Bob, the meeting moves to Friday at noon."}'
+step bob-to-alice "$(encrypt_for Bob Alice)" "$w/bob-keys.json" "$w/bob-message.json" \
+    '{"Bob":{"secret_message":{"checksum":"rSpe3yuUfPo/cTvnaKPP7g==","header":"RGVmYXVsdEhlYWRlcg==","iv":"Owi5E4no0v3KFQyvX9KDSmi+dDP4zyNMjUy4VNlcm9c=","text":"e8mqmTQ0OCDzaFFnaX3vN7AGRajctOb8P7PXG4c="}}}'
+step alice-reads "$(decrypt_from Alice Bob)" "$w/alice-keys.json" "$w/bob-to-alice.json" \
+    '{"text":"Noted, see you on Friday. Bob"}'
+
+# Carol holds a key pair and Alice's public key, but the message is not hers.
+step carol-keypair "$(create_keypair Carol)" "" "" \
+    '{"Carol":{"keypair":{"private_key":"G8xRTu89QoCE8Sv2DKKn5ezy0e0IXHp37BtBCjkVnWo=","public_key":"BCWaOdiQufEPGpMfcxwDpMqGNa5nVzLjcPrMQxMdyk9TkzPEVKqCQA79v7epkUpOv8ks7ksPUyDaU5JIoDIOed4="}}}'
+merge "$w/carol-keypair.json" "$w/alice-public.json" >"$w/carol-keys.json"
+integrity='Failed verification of integrity for secret message'
+refused carol-reads "$(decrypt_from Carol Alice)" "$w/carol-keys.json" "$w/alice-to-bob.json" \
+    "$integrity"
+for field in text checksum iv header; do
+    tamper "$w/alice-to-bob.json" "$field" >"$w/tampered-$field.json"
+    cmp -s "$w/alice-to-bob.json" "$w/tampered-$field.json" &&
+        fail "tampering left $field unchanged"
+    refused "bob-reads-tampered-$field" "$(decrypt_from Bob Alice)" "$w/bob-keys.json" \
+        "$w/tampered-$field.json" "$integrity"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "ecdh Alice and Bob: every document as expected, every tampering refused"

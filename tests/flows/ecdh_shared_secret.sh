@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Alice and Bob share a secret. Alice encrypts a message and its header under
+# the secret; Bob decrypts it with the same secret. Every run has a fixed
+# seed of its own, so every document is known exactly. Another secret, or a
+# changed ciphertext, tag, iv or header, fails with the checksum mismatch.
+set -eu
+korrin=${1:?path to korrin}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A 64-byte seed of its own for every step, fixed by the step's name.
+seed_of() {
+    local half
+    half=$(printf '%s' "$1" | sha256sum | cut -c1-64)
+    printf '%s%s' "$half" "$half"
+}
+
+# run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
+# names or empty); output in $work/NAME.json, errors in $work/NAME.err.
+run_step() {
+    local name=$1 program=$2 keys=$3 data=$4
+    printf '%s\n' "$program" >"$work/$name.kor"
+    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
+    [ -n "$keys" ] && args+=(-k "$keys")
+    [ -n "$data" ] && args+=(-a "$data")
+    "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# step NAME PROGRAM KEYS DATA EXPECTED: the run completes and prints EXPECTED.
+step() {
+    local name=$1 expected=$5
+    if ! run_step "$@"; then
+        fail "$name did not complete"
+        cat "$work/$name.err" >&2
+        return
+    fi
+    [ "$(cat "$work/$name.json")" = "$expected" ] ||
+        fail "$name printed $(cat "$work/$name.json"), expected $expected"
+}
+
+# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
+refused() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
+# tamper FILE FIELD: the document with the first character of FIELD's text
+# changed (A becomes B, anything else becomes A).
+tamper() {
+    local doc key rest first
+    doc=$(cat "$1")
+    key="\"$2\":\""
+    rest=${doc#*"$key"}
+    first=A
+    [ "${rest:0:1}" = A ] && first=B
+    printf '%s%s%s' "${doc%%"$key"*}" "$key$first" "${rest:1}"
+}
+
+# Alice seals the message in DATA under the secret in KEYS, with the header
+# in DATA as additional authenticated data.
+encrypt_with_secret() {
+    printf '%s\n' "rule check version 1.0.0" \
+        "Scenario 'ecdh': Alice encrypts with the shared secret" \
+        "Given I have a 'string' named 'secret'" \
+        "Given I have a 'string' named 'message'" "Given I have a 'string' named 'header'" \
+        "When I encrypt the secret message 'message' with 'secret'" \
+        "Then print the 'secret message'"
+}
+
+# Bob opens it with the same secret and reads the text and the header.
+decrypt_with_secret() {
+    printf '%s\n' "rule check version 1.0.0" \
+        "Scenario 'ecdh': Bob decrypts with the shared secret" \
+        "Given I have a 'string' named 'secret'" "Given I have a 'secret message'" \
+        "When I decrypt the text of 'secret message' with 'secret'" \
+        "Then print the 'text' as 'string'" \
+        "And print the 'header' as 'string' in 'secret message'"
+}
+
+# Without a header the default one is used.
+encrypt_without_header() {
+    printf '%s\n' "rule check version 1.0.0" \
+        "Scenario 'ecdh': Alice encrypts with the shared secret" \
+        "Given I have a 'string' named 'secret'" "Given I have a 'string' named 'message'" \
+        "When I encrypt the secret message 'message' with 'secret'" \
+        "Then print the 'secret message'"
+}
+
+w=$work
+printf '{"secret":"correct horse battery staple"}' >"$w/secret.json"
+printf '{"secret":"correct horse battery stable"}' >"$w/other-secret.json"
+printf '{"message":"The vault code is 4711.","header":"Alice to Bob, 2 May"}' >"$w/message.json"
+printf '{"message":"No header here."}' >"$w/plain-message.json"
+
+step alice-seals "$(encrypt_with_secret)" "$w/secret.json" "$w/message.json" \
+    '{"secret_message":{"checksum":"K8VWcckNeg6hAPux71KAqg==","header":"QWxpY2UgdG8gQm9iLCAyIE1heQ==","iv":"Wcqw65jNVOPokUWNZSjnjDZqbPWNYbHLhBgdapAr3eE=","text":"82zOZagnrXc98Ss2vMMc/gFYWUbiEEc="}}'
+step bob-opens "$(decrypt_with_secret)" "$w/secret.json" "$w/alice-seals.json" \
+    '{"header":"Alice to Bob, 2 May","text":"The vault code is 4711."}'
+step alice-seals-plain "$(encrypt_without_header)" "$w/secret.json" "$w/plain-message.json" \
+    '{"secret_message":{"checksum":"d60QYYpp2dth2SrxHCOxpw==","header":"RGVmYXVsdEhlYWRlcg==","iv":"Wzz91WQBWmZ2WtJhuechSckPrutimgYsp7t6YdRvFFc=","text":"Gk/L6HQnGizYrgbmRrpQ"}}'
+step bob-opens-plain "$(decrypt_with_secret)" "$w/secret.json" "$w/alice-seals-plain.json" \
+    '{"header":"DefaultHeader","text":"No header here."}'
+
+mismatch='Decryption error: authentication failure, checksum mismatch'
+refused bob-opens-with-other-secret "$(decrypt_with_secret)" "$w/other-secret.json" \
+    "$w/alice-seals.json" "$mismatch"
+for field in text checksum iv header; do
+    tamper "$w/alice-seals.json" "$field" >"$w/tampered-$field.json"
+    cmp -s "$w/alice-seals.json" "$w/tampered-$field.json" && fail "tampering left $field unchanged"
+    refused "bob-opens-tampered-$field" "$(decrypt_with_secret)" "$w/secret.json" \
+        "$w/tampered-$field.json" "$mismatch"
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "ecdh shared secret: every document as expected, every tampering refused"

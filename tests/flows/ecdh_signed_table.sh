@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Alice signs a contract (a table); Carol, who has only Alice's public key,
+# checks the contract against the signature, and Dave checks a table that
+# carries its signature inside. Every run has a fixed seed of its own, so
+# every document is known exactly. A changed value, key or signature, or
+# another signer's key, fails as not authentic.
+set -eu
+korrin=${1:?path to korrin}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A 64-byte seed of its own for every step, fixed by the step's name.
+seed_of() {
+    local half
+    half=$(printf '%s' "$1" | sha256sum | cut -c1-64)
+    printf '%s%s' "$half" "$half"
+}
+
+# run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
+# names or empty); output in $work/NAME.json, errors in $work/NAME.err.
+run_step() {
+    local name=$1 program=$2 keys=$3 data=$4
+    printf '%s\n' "$program" >"$work/$name.kor"
+    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
+    [ -n "$keys" ] && args+=(-k "$keys")
+    [ -n "$data" ] && args+=(-a "$data")
+    "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# step NAME PROGRAM KEYS DATA EXPECTED: the run completes and prints EXPECTED.
+step() {
+    local name=$1 expected=$5
+    if ! run_step "$@"; then
+        fail "$name did not complete"
+        cat "$work/$name.err" >&2
+        return
+    fi
+    [ "$(cat "$work/$name.json")" = "$expected" ] ||
+        fail "$name printed $(cat "$work/$name.json"), expected $expected"
+}
+
+# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
+refused() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
+# tamper FILE FIELD: the document with the first character of FIELD's text
+# changed (A becomes B, anything else becomes A).
+tamper() {
+    local doc key rest first
+    doc=$(cat "$1")
+    key="\"$2\":\""
+    rest=${doc#*"$key"}
+    first=A
+    [ "${rest:0:1}" = A ] && first=B
+    printf '%s%s%s' "${doc%%"$key"*}" "$key$first" "${rest:1}"
+}
+
+create_keypair() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 creates a key pair" \
+        "Given I am '$1'" "When I create the keypair" "Then print my data"
+}
+
+publish_public_key() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 publishes the public key" \
+        "Given I am '$1'" "Given I have my 'keypair'" "Then print my 'public key' from 'keypair'"
+}
+
+# SIGNER signs the table 'contract' (read with ENCODING) in DATA.
+sign_contract() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 signs the contract" \
+        "Given I am '$1'" "Given I have my 'keypair'" \
+        "Given I have a '$2 dictionary' named 'contract'" \
+        "When I create the signature of 'contract'" \
+        "Then print the 'contract'" "And print the 'signature'"
+}
+
+# A third party checks the contract and its signature by SIGNER.
+verify_contract() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': checking $1's signature" \
+        "Given I have a 'public key' from '$1'" \
+        "Given I have a 'string dictionary' named 'contract'" \
+        "Given I have a 'signature'" \
+        "When I verify the 'contract' has a signature in 'signature' by '$1'" \
+        "Then print the 'contract'"
+}
+
+# The same, with the signature carried inside the table itself.
+verify_signed_table() {
+    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': checking $1's signed table" \
+        "Given I have a 'public key' from '$1'" \
+        "Given I have a 'base64 dictionary' named 'contract'" \
+        "When I verify the 'contract' is signed by '$1'" \
+        "Then print the 'contract'"
+}
+
+# {"contract":{...},"signature":{...}} becomes {"contract":{...,"signature":{...}}}.
+embed_signature() {
+    sed -E 's/^\{"contract":\{(.*)\},"signature":(\{[^}]*\})\}$/{"contract":{\1,"signature":\2}}/' "$1"
+}
+
+w=$work
+step alice-keypair "$(create_keypair Alice)" "" "" \
+    '{"Alice":{"keypair":{"private_key":"X06K9zt9CbBQRSfY+pNTPEj8Cwi6pmKQhqAH7fmj5Ns=","public_key":"BI9yfBDLkjtbVYW7w/WDOTQYmm9HHT3VjnLc3SPXdbSLYD3JZlC+7dOB8pWDmn0B1GYXHKIjdVwjuiXl1uoLEEE="}}}'
+step alice-public "$(publish_public_key Alice)" "$w/alice-keypair.json" "" \
+    '{"Alice":{"public_key":"BI9yfBDLkjtbVYW7w/WDOTQYmm9HHT3VjnLc3SPXdbSLYD3JZlC+7dOB8pWDmn0B1GYXHKIjdVwjuiXl1uoLEEE="}}'
+step mallory-keypair "$(create_keypair Mallory)" "" "" \
+    '{"Mallory":{"keypair":{"private_key":"+Shfmb1a2pm03rVaymbKShqjwvdpkPc1FDpLOtAHgbE=","public_key":"BOYcfk3hyqVENMQkkZWfaabn5/W/2DKN+7GnjoWFqb0FiXzbCz7h3UYupbIHf/Ob+iujyLVLOijtIyOVx7nGfVI="}}}'
+step mallory-public "$(publish_public_key Mallory)" "$w/mallory-keypair.json" "" \
+    '{"Mallory":{"public_key":"BOYcfk3hyqVENMQkkZWfaabn5/W/2DKN+7GnjoWFqb0FiXzbCz7h3UYupbIHf/Ob+iujyLVLOijtIyOVx7nGfVI="}}'
+
+contract='{"contract":{"buyer":"Bob","item":"bicycle, blue","price":120,"seller":"Alice"}}'
+printf '%s' "$contract" >"$w/contract.json"
+step alice-signs "$(sign_contract Alice string)" "$w/alice-keypair.json" "$w/contract.json" \
+    '{"contract":{"buyer":"Bob","item":"bicycle, blue","price":120,"seller":"Alice"},"signature":{"r":"9eA0UV7pRBJFbxlUwi2uvT3N7Tj/5S+qETvm15CHb50=","s":"fkGR4YLLo+vGAX7CZ9KozMQo2xkecNHMRQzMAf4R07s="}}'
+step carol-verifies "$(verify_contract Alice)" "$w/alice-public.json" "$w/alice-signs.json" \
+    "$contract"
+
+not_authentic='The signature by Alice is not authentic'
+sed 's/"price":120/"price":12/' "$w/alice-signs.json" >"$w/changed-price.json"
+refused carol-verifies-changed-price "$(verify_contract Alice)" "$w/alice-public.json" \
+    "$w/changed-price.json" "$not_authentic"
+sed 's/"buyer":"Bob"/"buyer":"Eve"/' "$w/alice-signs.json" >"$w/changed-buyer.json"
+refused carol-verifies-changed-buyer "$(verify_contract Alice)" "$w/alice-public.json" \
+    "$w/changed-buyer.json" "$not_authentic"
+sed 's/"item":/"items":/' "$w/alice-signs.json" >"$w/changed-key.json"
+refused carol-verifies-changed-key "$(verify_contract Alice)" "$w/alice-public.json" \
+    "$w/changed-key.json" "$not_authentic"
+tamper "$w/alice-signs.json" s >"$w/changed-s.json"
+refused carol-verifies-changed-s "$(verify_contract Alice)" "$w/alice-public.json" \
+    "$w/changed-s.json" "$not_authentic"
+# Mallory's key published under Alice's name does not verify Alice's signature.
+sed 's/"Mallory"/"Alice"/' "$w/mallory-public.json" >"$w/mallory-as-alice.json"
+refused carol-verifies-with-mallory-key "$(verify_contract Alice)" "$w/mallory-as-alice.json" \
+    "$w/alice-signs.json" "$not_authentic"
+
+# A table in base64 with its signature inside: the signature field is taken
+# out before the table is checked, and is not printed back.
+printf '{"contract":{"buyer":"Qm9i","item":"YmljeWNsZQ==","seller":"QWxpY2U="}}' >"$w/contract64.json"
+step alice-signs-table "$(sign_contract Alice base64)" "$w/alice-keypair.json" \
+    "$w/contract64.json" '{"contract":{"buyer":"Qm9i","item":"YmljeWNsZQ==","seller":"QWxpY2U="},"signature":{"r":"1PGRTwv4I5FYVysJ+tOIc3+0PX4nCod9Z2FoW8eqh6s=","s":"YxrIOjUq88iRp2nzY6VY2YwBdCLJUm2AEqao1Ba27sY="}}'
+embed_signature "$w/alice-signs-table.json" >"$w/signed-table.json"
+step dave-verifies "$(verify_signed_table Alice)" "$w/alice-public.json" "$w/signed-table.json" \
+    "$(cat "$w/contract64.json")"
+sed 's/"buyer":"Qm9i"/"buyer":"RXZl"/' "$w/signed-table.json" >"$w/changed-table.json"
+refused dave-verifies-changed "$(verify_signed_table Alice)" "$w/alice-public.json" \
+    "$w/changed-table.json" "$not_authentic"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "ecdh signed table: every document as expected, every change refused"
