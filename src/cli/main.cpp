@@ -188,7 +188,14 @@ int main(int argc, char **argv) {
     allocate_buffers();
     set_color(1);
     parse_options(argc, argv);
-    print_banner();
+    // The configuration is read once here so that its verbosity also governs
+    // the banner; kor_init applies the same accepted string again.
+    if (*opts.conf && !kor_conf_parse(opts.conf)) {
+        error(nullptr, "%s", "Fatal error");
+        error(nullptr, "%s", "Initialisation failed.");
+        finish(1);
+    }
+    if (get_debug() > 0) print_banner();
     if (*opts.keys_name) load_named("KEYS", opts.keys_name, opts.keys);
     if (*opts.data_name) load_named("DATA", opts.data_name, opts.data);
     if (opts.interactive) {

@@ -1,0 +1,134 @@
+-- JSON decoding: values, leniencies, every error message with its line and column,
+-- unwrapping of encoded documents, nesting limit.
+
+local function ends_with(text, tail)
+    return luatype(text) == "string" and text:sub(-#tail) == tail
+end
+
+local function same(a, b)
+    if luatype(a) ~= "table" or luatype(b) ~= "table" then
+        return a == b and math.type(a) == math.type(b)
+    end
+    for k, v in pairs(a) do
+        if not same(v, b[k]) then return false end
+    end
+    for k in pairs(b) do
+        if a[k] == nil then return false end
+    end
+    return true
+end
+
+-- Documents and the values they decode to.
+local values = {
+    { "list with trailing comma", "[1,2,]", { 1, 2 } },
+    { "object with trailing comma", '{"a":1,}', { a = 1 } },
+    { "null value leaves the key absent", '{"a":null}', {} },
+    { "null keeps its position", "[null,1]", { [2] = 1 } },
+    { "later duplicate key wins", '{"a":1,"a":2}', { a = 2 } },
+    { "null removes an earlier duplicate", '{"a":1,"a":null}', {} },
+    { "empty list", "[]", {} },
+    { "empty object", "{}", {} },
+    { "white space everywhere", ' \t\r\n{ "a" : [ 1 , 2 ] }\n ', { a = { 1, 2 } } },
+    { "integer", "[12]", { 12 } },
+    { "float", "[2.5, -0.5, 1e2]", { 2.5, -0.5, 100.0 } },
+    { "hexadecimal", "[0x10]", { 16 } },
+    { "leading zeros", "[007]", { 7 } },
+    { "integer beyond 32 bits becomes a float", "[4294967296]", { 4294967296.0 } },
+    { "literals", "[true,false]", { true, false } },
+    { "escapes", [=[["\"\\\/\b\f\n\r\t"]]=], { "\"\\/\b\f\n\r\t" } },
+    { "two-byte escape", '["\\u00e9"]', { "\195\169" } },
+    { "three-byte escape", '["\\u20AC"]', { "\226\130\172" } },
+    { "surrogate pair", '["\\ud83d\\ude00"]', { "\240\159\152\128" } },
+    { "escaped zero byte", '["a\\u0000b"]', { "a\0b" } },
+    { "lone high surrogate kept as its own code", '["\\ud83dx"]', { "\237\160\189x" } },
+    { "high surrogate before a non-surrogate", '["\\ud83d\\u0041"]', { "\237\160\189A" } },
+    { "lone low surrogate", '["\\ude00"]', { "\237\184\128" } },
+    { "invalid UTF-8 passes unchanged", '["\255\254\192\128"]', { "\255\254\192\128" } },
+    { "DEL and high bytes pass", '{"\127\200":"\240"}', { ["\127\200"] = "\240" } },
+    { "nested", '{"a":{"b":[{"c":[]}]}}', { a = { b = { { c = {} } } } } },
+}
+for _, case in ipairs(values) do
+    local label, text, expected = case[1], case[2], case[3]
+    local ok, got = pcall(JSON.raw_decode, text)
+    assert(ok, label .. ": " .. tostring(got))
+    if not same(got, expected) then error(label .. ": decoded to " .. INSPECT.inspect(got)) end
+end
+
+-- Top-level scalars through raw_decode.
+assert(JSON.raw_decode(" 42 ") == 42)
+assert(JSON.raw_decode('"x"') == "x")
+assert(JSON.raw_decode("null") == nil)
+assert(JSON.raw_decode("false") == false)
+
+-- Errors: message, line and column of the offending place.
+local errors = {
+    { "{\"a\":1} x", "trailing garbage at line 1 col 9" },
+    { "", "unexpected character '' at line 1 col 1" },
+    { "[1,,2]", "unexpected character ',' at line 1 col 4" },
+    { "[+1]", "unexpected character '+' at line 1 col 2" },
+    { "[1 2]", "expected ']' or ',' at line 1 col 5" },
+    { "[1", "expected ']' or ',' at line 1 col 4" },
+    { '{"a":1 "b":2}', "expected '}' or ',' at line 1 col 9" },
+    { "{a:1}", "expected string for key at line 1 col 2" },
+    { '{"a" 1}', "expected ':' after key at line 1 col 6" },
+    { '["abc', "expected closing quote for string at line 1 col 2" },
+    { '["a\tb"]', "control character in string at line 1 col 4" },
+    { '["\\x"]', "invalid escape char 'x' in string at line 1 col 3" },
+    { '["\\u12"]', "invalid unicode escape in string at line 1 col 3" },
+    { "[1.2.3]", "invalid number '1.2.3' at line 1 col 2" },
+    { "[-]", "invalid number '-' at line 1 col 2" },
+    { "[0x]", "invalid number '0x' at line 1 col 2" },
+    { "[truth]", "invalid literal 'truth' at line 1 col 2" },
+    { "[nul]", "invalid literal 'nul' at line 1 col 2" },
+    { '{\n  "a": [1,\n    2 3]\n}', "expected ']' or ',' at line 3 col 8" },
+    { '{\n"a":\n  "b\n"}', "control character in string at line 3 col 5" },
+    { "\n\n   @", "unexpected character '@' at line 3 col 4" },
+}
+for _, case in ipairs(errors) do
+    local text, expected = case[1], case[2]
+    local ok, err = pcall(JSON.raw_decode, text)
+    assert(not ok, "accepted: " .. text)
+    assert(err == expected, "document " .. text .. ": got '" .. tostring(err) .. "'")
+end
+
+local ok, err = pcall(JSON.raw_decode, 12)
+assert(not ok and ends_with(err, "expected argument of type string, got number"), tostring(err))
+
+-- Nesting: deep documents up to the limit decode, deeper ones fail cleanly.
+local limit = 1000
+local deep = JSON.raw_decode(string.rep("[", limit) .. string.rep("]", limit))
+local depth = 0
+while luatype(deep) == "table" do
+    depth = depth + 1
+    deep = deep[1]
+end
+assert(depth == limit, "depth " .. depth)
+ok, err = pcall(JSON.raw_decode, string.rep('{"a":', limit + 1))
+assert(not ok and err == "nesting deeper than 1000 levels at line 1 col 5001", tostring(err))
+ok, err = pcall(JSON.raw_decode, string.rep("[", 200000))
+assert(not ok and err == "nesting deeper than 1000 levels at line 1 col 1001", tostring(err))
+
+-- decode: unwrapping and its checks.
+local document = '{"a":[1,2],"b":"x"}'
+local plain = JSON.decode(document)
+assert(same(plain, { a = { 1, 2 }, b = "x" }))
+assert(same(JSON.decode(O.from_string(document):base64()), plain), "base64-wrapped document")
+assert(same(JSON.decode(O.from_string(document):url64()), plain), "url64-wrapped document")
+assert(same(JSON.decode(O.from_string(document)), plain), "document given as a byte string")
+-- Short documents that also read as base64 are taken as they stand.
+assert(same(JSON.decode("[12]"), { 12 }))
+assert(same(JSON.decode("{}  "), {}))
+
+local decode_failures = {
+    { nil, "JSON.decode error decoding nil string" },
+    { false, "JSON.decode error decoding nil string" },
+    { " null", "JSON.decode error decoding type: string" },
+    { " false", "JSON.decode error decoding type: string" },
+}
+for _, case in ipairs(decode_failures) do
+    ok, err = pcall(JSON.decode, case[1])
+    assert(not ok and ends_with(err, case[2]), tostring(case[1]) .. ": " .. tostring(err))
+end
+-- The bare word null reads as url64 and is unwrapped first, so it fails to parse.
+ok, err = pcall(JSON.decode, "null")
+assert(not ok and err:find(" at line 1 col ", 1, true), tostring(err))
