@@ -1,0 +1,293 @@
+// ECP2: the native class of G2 points with the pairing, its native services and the class
+// opener.
+//
+// Multiplication by a BIG is the kit's constant-time multiplication: scalars are often secret.
+// Decoding, the subgroup test, the hash map and the pairing of public points may take variable
+// time.
+#include "crypto/ecp2.h"
+
+#include <cstring>
+
+#include "crypto/big.h"
+#include "crypto/classes.h"
+#include "crypto/ecp.h"
+#include "crypto/fp12.h"
+#include "crypto/kit/pairing.h"
+#include "crypto/octet.h"
+#include "host/config.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "host/sandbox.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+namespace kit = kor::kit;
+
+constexpr uint64_t kCoordinateSize = 112;
+constexpr int64_t kSerialisedLength = 193;
+// A point converted to bytes lands in an OCTET this much larger than its serialised length.
+constexpr int kOctetSpare = 15;
+constexpr size_t kHashBytes = 64;
+
+// ---- Objects ----
+
+// The metatable must exist before an object is made: another class may create a point before
+// any script has required this one.
+void push_ecp2_metatable(lua_State *L) {
+    if (luaL_getmetatable(L, ECP2_TYPE_NAME) != LUA_TNIL) return;
+    lua_pop(L, 1);
+    kor_open_class(L, "ecp2", luaopen_ecp2, 0);
+    lua_pop(L, 1);
+    luaL_getmetatable(L, ECP2_TYPE_NAME);
+}
+
+ecp2 *push_point(lua_State *L, const kit::G2 &q) {
+    ecp2 *e = ecp2_new(L);
+    e->val = q;
+    return e;
+}
+
+struct point_bytes {
+    const uint8_t *data;
+    size_t len;
+};
+
+point_bytes bytes_of(const octet *o) {
+    return {reinterpret_cast<const uint8_t *>(o->val),
+            o->len > 0 ? static_cast<size_t>(o->len) : 0};
+}
+
+bool is_infinity_form(point_bytes b) {
+    return b.len == kit::kInfinityBytes && b.data[0] == 0x7F && b.data[1] == 0x7F;
+}
+
+// ---- Class functions and methods ----
+
+// The 192-byte form (bytes past it are not read) or the two-byte form of the point at infinity;
+// the point must lie on the twist and in the subgroup of order r.
+int lua_new_ecp2(lua_State *L) {
+    const point_bytes b = bytes_of(o_arg(L, 1));
+    if (!is_infinity_form(b) && b.len < kit::kG2Bytes) {
+        error(L, "Octet length %u instead of %u bytes", static_cast<unsigned>(b.len),
+              static_cast<unsigned>(kit::kG2Bytes));
+        lerror(L, "%s", "Invalid octet length to parse an ECP2 point");
+    }
+    kit::G2 q;
+    if (kit::g2_from_bytes(q, b.data, b.len) != kit::PointStatus::ok)
+        lerror(L, "%s", "Octet doesn't contains a valid ECP2");
+    if (!kit::g2_in_subgroup_vartime(q)) {
+        error(L, "%s", "ECP2 point is not in the subgroup of order r");
+        lerror(L, "%s", "Octet doesn't contains a valid ECP2");
+    }
+    push_point(L, q);
+    return 1;
+}
+
+int ecp2_generator(lua_State *L) {
+    push_point(L, kit::g2_generator());
+    return 1;
+}
+
+int ecp2_get_infinity(lua_State *L) {
+    push_point(L, kit::g2_infinity());
+    return 1;
+}
+
+int ecp2_mapit(lua_State *L) {
+    const point_bytes h = bytes_of(o_arg(L, 1));
+    if (h.len != kHashBytes) {
+        error(L, "octet length is %u instead of 64 (need to use sha512)",
+              static_cast<unsigned>(h.len));
+        lerror(L, "%s", "Invalid argument to ECP2.mapit(), not an hash");
+    }
+    kit::G2 q;
+    if (!kit::g2_map(q, h.data)) lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
+    push_point(L, q);
+    return 1;
+}
+
+// e(P, Q) for Q first and P second: the Miller loop and the final exponentiation. Both points
+// are normalised to affine form in place.
+int ecp2_millerloop(lua_State *L) {
+    ecp2 *q = ecp2_arg(L, 1);
+    ecp *p = ecp_arg(L, 2);
+    q->val = kit::g2_affine(q->val);
+    p->val = kit::g1_affine(p->val);
+    const kit::Fp12 e = kit::pairing(q->val, p->val);
+    fp12 *f = fp12_new(L);
+    f->val = e;
+    f->in_gt = 1;  // every final exponentiation lands in GT
+    return 1;
+}
+
+int ecp2_affine(lua_State *L) {
+    push_point(L, kit::g2_affine(ecp2_arg(L, 1)->val));
+    return 1;
+}
+
+int ecp2_negative(lua_State *L) {
+    push_point(L, kit::g2_neg(ecp2_arg(L, 1)->val));
+    return 1;
+}
+
+int ecp2_isinf(lua_State *L) {
+    lua_pushboolean(L, kit::g2_is_infinity(ecp2_arg(L, 1)->val) != 0);
+    return 1;
+}
+
+int ecp2_octet(lua_State *L) {
+    const ecp2 *q = ecp2_arg(L, 1);
+    octet *o = o_new(L, static_cast<int>(kSerialisedLength) + kOctetSpare);
+    _ecp2_to_octet(o, q);
+    return 1;
+}
+
+int ecp2_output(lua_State *L) {
+    uint8_t bytes[kit::kG2Bytes];
+    const size_t len = kit::g2_to_bytes(bytes, ecp2_arg(L, 1)->val);
+    octet view{static_cast<int32_t>(len), static_cast<int32_t>(len),
+               reinterpret_cast<char *>(bytes)};
+    push_octet_to_hex_string(L, &view);
+    return 1;
+}
+
+// The stored (projective) coordinates, as they are: affine only after affine().
+int ecp2_get_xr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c0);
+    return 1;
+}
+
+int ecp2_get_xi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c1);
+    return 1;
+}
+
+int ecp2_get_yr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c0);
+    return 1;
+}
+
+int ecp2_get_yi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c1);
+    return 1;
+}
+
+int ecp2_get_zr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c0);
+    return 1;
+}
+
+int ecp2_get_zi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c1);
+    return 1;
+}
+
+int ecp2_add(lua_State *L) {
+    const ecp2 *a = ecp2_arg(L, 1);
+    const ecp2 *b = ecp2_arg(L, 2);
+    push_point(L, kit::g2_add(a->val, b->val));
+    return 1;
+}
+
+int ecp2_sub(lua_State *L) {
+    const ecp2 *a = ecp2_arg(L, 1);
+    const ecp2 *b = ecp2_arg(L, 2);
+    push_point(L, kit::g2_sub(a->val, b->val));
+    return 1;
+}
+
+// Both points are normalised to affine form in place.
+int ecp2_eq(lua_State *L) {
+    ecp2 *a = ecp2_arg(L, 1);
+    ecp2 *b = ecp2_arg(L, 2);
+    a->val = kit::g2_affine(a->val);
+    b->val = kit::g2_affine(b->val);
+    lua_pushboolean(L, kit::g2_eq(a->val, b->val) != 0);
+    return 1;
+}
+
+int ecp2_mul(lua_State *L) {
+    const ecp2 *q = ecp2_arg(L, 1);
+    const big_scalar k(L, 2, "cannot multiply ECP2 point with double BIG numbers, need modulo");
+    push_point(L, kit::g2_mul(q->val, k.value));
+    return 1;
+}
+
+int ecp2_destroy(lua_State *L) {
+    if (!SETTINGS.memwipe) return 0;
+    ecp2 *q = ecp2_arg(L, 1);
+    func(L, "%s", "   ecp2 wipe");
+    const kit::Fp filler = pairing_wipe_filler();
+    const kit::Fp2 both{filler, filler};
+    q->val = kit::G2{both, both, both};
+    return 0;
+}
+
+const luaL_Reg class_functions[] = {
+    {"new", lua_new_ecp2},       {"generator", ecp2_generator},
+    {"G", ecp2_generator},       {"mapit", ecp2_mapit},
+    {"inf", ecp2_get_infinity},  {"infinity", ecp2_get_infinity},
+    {"pair", ecp2_millerloop},   {"loop", ecp2_millerloop},
+    {"miller", ecp2_millerloop}, {"ate", ecp2_millerloop},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg methods[] = {
+    {"affine", ecp2_affine},     {"negative", ecp2_negative},
+    {"isinf", ecp2_isinf},       {"isinfinity", ecp2_isinf},
+    {"octet", ecp2_octet},       {"xr", ecp2_get_xr},
+    {"xi", ecp2_get_xi},         {"yr", ecp2_get_yr},
+    {"yi", ecp2_get_yi},         {"zr", ecp2_get_zr},
+    {"zi", ecp2_get_zi},         {"add", ecp2_add},
+    {"__add", ecp2_add},         {"sub", ecp2_sub},
+    {"__sub", ecp2_sub},         {"eq", ecp2_eq},
+    {"__eq", ecp2_eq},           {"mul", ecp2_mul},
+    {"__mul", ecp2_mul},         {"__gc", ecp2_destroy},
+    {"__tostring", ecp2_output}, {nullptr, nullptr},
+};
+
+}  // namespace
+
+// ---- Native services ----
+
+ecp2 *ecp2_new(lua_State *L) {
+    auto *e = static_cast<ecp2 *>(lua_newuserdata(L, sizeof(ecp2)));
+    if (!e) lerror(L, "Error allocating new ecp2 in %s", "ecp2_new");
+    *e = ecp2{kCoordinateSize, kSerialisedLength, kit::g2_infinity()};
+    push_ecp2_metatable(L);
+    lua_setmetatable(L, -2);
+    pace_wiped_objects(L, sizeof(ecp2));
+    return e;
+}
+
+ecp2 *ecp2_arg(lua_State *L, int i) {
+    auto *e = static_cast<ecp2 *>(luaL_checkudata(L, i, ECP2_TYPE_NAME));
+    // A script can give any userdata this metatable through the debug library.
+    if (lua_rawlen(L, i) != sizeof(ecp2)) luaL_argerror(L, i, "malformed korrin.ecp2");
+    return e;
+}
+
+ecp2 *ecp2_dup(lua_State *L, const ecp2 *e) {
+    if (!e) lerror(L, "NULL variable in %s", "ecp2_dup");
+    ecp2 *dup = ecp2_new(L);
+    *dup = *e;
+    return dup;
+}
+
+int _ecp2_to_octet(octet *o, const ecp2 *e) {
+    if (!o || !o->val || !e) return 1;
+    uint8_t bytes[kit::kG2Bytes];
+    const size_t len = kit::g2_to_bytes(bytes, e->val);
+    if (o->max < 0 || static_cast<size_t>(o->max) < len) return 1;
+    std::memcpy(o->val, bytes, len);
+    o->len = static_cast<int32_t>(len);
+    return 0;
+}
+
+int luaopen_ecp2(lua_State *L) {
+    kor_add_class("ecp2", class_functions, methods);
+    pairing_class_collector(L, ECP2_TYPE_NAME);
+    return 1;
+}
