@@ -1,5 +1,6 @@
-// The base field against GMP: the curve table's relations, the Montgomery constants, and every
-// operation on random and edge-case inputs.
+// The base field and the scalars against GMP: the curve table's relations, the Montgomery
+// constants, every field operation on random and edge-case inputs, and the scalar reduction and
+// splits used by the group multiplications.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "crypto/kit/fp.h"
+#include "crypto/kit/scalar.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -166,6 +168,7 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
 
         int legendre = mpz_legendre(ma.get(), p.get());
         EXPECT_EQ(fp_is_square(a), legendre == 1 ? 1u : 0u);
+        EXPECT_EQ(fp_is_square_vartime(a), legendre == 1 ? 1u : 0u);
         Fp root;
         uint64_t ok = fp_sqrt(root, a);
         EXPECT_EQ(ok, legendre >= 0 ? 1u : 0u);
@@ -176,6 +179,22 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
             mpz_fdiv_q_2exp(e.get(), e.get(), 2);
             mpz_powm(expect_root.get(), ma.get(), e.get(), p.get());
             EXPECT_EQ(mpz_of_fp(root), expect_root);
+        }
+    }
+}
+
+TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
+    // the run-time kernels and the portable code (used at compile time and on other processors)
+    // must agree everywhere
+    SeededRng rng(kSeed + 5);
+    SCOPED_TRACE(rng.trace());
+    auto inputs = sample_inputs(rng, 40);
+    for (const Fp &a : inputs) {
+        for (const Fp &b : inputs) {
+            ASSERT_EQ(fp_eq(fp_internal::mont_mul_runtime(a, b), fp_mul(a, b)), 1u);
+            ASSERT_EQ(fp_eq(fp_internal::mont_mul(a, b), fp_mul(a, b)), 1u);
+            ASSERT_EQ(fp_eq(fp_internal::add_portable(a, b), fp_add(a, b)), 1u);
+            ASSERT_EQ(fp_eq(fp_internal::sub_portable(a, b), fp_sub(a, b)), 1u);
         }
     }
 }
@@ -227,6 +246,109 @@ TEST(KitFp, BytesRoundTripAndCanonicalCheck) {
     EXPECT_FALSE(fp_from_bytes(r, pbytes));
     pbytes[kFpBytes - 1] -= 1;
     EXPECT_TRUE(fp_from_bytes(r, pbytes));
+}
+
+
+Mpz mpz_of_words(const uint64_t *w, size_t n) {
+    Mpz m;
+    mpz_import(m.get(), n, -1, sizeof(uint64_t), 0, 0, w);
+    return m;
+}
+
+// Scalars with every limb pattern that stresses the reductions: zero, small, r − 1, r, multiples
+// of r plus small values, and the largest 384-bit value, plus random ones.
+std::vector<Scalar> sample_scalars(SeededRng &rng) {
+    Mpz r(table::kR);
+    std::vector<Mpz> values;
+    for (long k : {0L, 1L, 2L}) {
+        Mpz m;
+        mpz_set_si(m.get(), k);
+        values.push_back(m);
+    }
+    Mpz t;
+    mpz_sub_ui(t.get(), r.get(), 1);
+    values.push_back(t);
+    values.push_back(r);
+    mpz_mul_ui(t.get(), r.get(), 12345);
+    mpz_add_ui(t.get(), t.get(), 7);
+    values.push_back(t);
+    mpz_ui_pow_ui(t.get(), 2, 384);
+    mpz_sub_ui(t.get(), t.get(), 1);
+    values.push_back(t);
+    std::vector<Scalar> out;
+    for (const Mpz &m : values) {
+        auto l = test::limbs_of_mpz<6>(m);
+        out.push_back(Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}});
+    }
+    for (int n = 0; n < 50; ++n) {
+        Scalar k;
+        for (auto &w : k.limb) w = rng.next();
+        if (n % 3 == 1) k.limb[5] = k.limb[4] = 0;  // below 2^256
+        out.push_back(k);
+    }
+    return out;
+}
+
+TEST(KitScalar, ReductionAndSplitsMatchGmp) {
+    SeededRng rng(kSeed + 4);
+    SCOPED_TRACE(rng.trace());
+    Mpz r(table::kR), u(table::kU), u2, lambda;
+    mpz_mul(u2.get(), u.get(), u.get());
+    mpz_sub_ui(lambda.get(), u2.get(), 1);
+    for (const Scalar &k : sample_scalars(rng)) {
+        Mpz mk = mpz_of_words(k.limb, 6), kr;
+        SCOPED_TRACE(mk.hex());
+        mpz_mod(kr.get(), mk.get(), r.get());
+        Scalar red = scalar_reduce(k);
+        EXPECT_EQ(mpz_of_words(red.limb, 6), kr);
+
+        // k ≡ k0 + k1·λ (mod r), both halves short
+        uint64_t k0[3], k1[3];
+        scalar_split_glv(k0, k1, k);
+        Mpz m0 = mpz_of_words(k0, 3), m1 = mpz_of_words(k1, 3), sum;
+        EXPECT_LE(mpz_sizeinbase(m0.get(), 2), 130u);
+        EXPECT_LE(mpz_sizeinbase(m1.get(), 2), 129u);
+        mpz_mul(sum.get(), m1.get(), lambda.get());
+        mpz_add(sum.get(), sum.get(), m0.get());
+        mpz_mod(sum.get(), sum.get(), r.get());
+        EXPECT_EQ(sum, kr);
+
+        // k mod r = Σ d_i·u^i with every digit below u
+        uint64_t d[4][2];
+        scalar_split_base_u(d, k);
+        Mpz acc, power;
+        mpz_set_ui(power.get(), 1);
+        for (int i = 0; i < 4; ++i) {
+            Mpz digit = mpz_of_words(d[i], 2), term;
+            EXPECT_LT(mpz_cmp(digit.get(), u.get()), 0);
+            mpz_mul(term.get(), digit.get(), power.get());
+            mpz_add(acc.get(), acc.get(), term.get());
+            mpz_mul(power.get(), power.get(), u.get());
+        }
+        EXPECT_EQ(acc, kr);
+    }
+}
+
+TEST(KitScalar, Bytes) {
+    uint8_t big[48];
+    for (int i = 0; i < 48; ++i) big[i] = static_cast<uint8_t>(i + 1);
+    Scalar k;
+    ASSERT_TRUE(scalar_from_bytes(k, big, 48));
+    EXPECT_EQ(k.limb[0], 0x292a2b2c2d2e2f30ULL);
+    EXPECT_EQ(k.limb[5], 0x0102030405060708ULL);
+    uint8_t back[48];
+    scalar_to_bytes(back, k);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 48), std::vector<uint8_t>(big, big + 48));
+    // short inputs are left-padded, long ones refused
+    const uint8_t two[2] = {0x01, 0x02};
+    ASSERT_TRUE(scalar_from_bytes(k, two, 2));
+    EXPECT_EQ(k.limb[0], 0x0102u);
+    EXPECT_EQ(k.limb[1] | k.limb[2] | k.limb[3] | k.limb[4] | k.limb[5], 0u);
+    ASSERT_TRUE(scalar_from_bytes(k, nullptr, 0));
+    EXPECT_EQ(k.limb[0], 0u);
+    uint8_t too_long[49] = {};
+    EXPECT_FALSE(scalar_from_bytes(k, too_long, 49));
+    EXPECT_FALSE(scalar_from_bytes(k, nullptr, 3));
 }
 
 }  // namespace

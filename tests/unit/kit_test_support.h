@@ -89,11 +89,17 @@ std::array<uint64_t, L> limbs_of_mpz(const Mpz &m) {
     return limbs;
 }
 
-inline Mpz mpz_of_fp(const Fp &a) { return mpz_of_limbs(fp_to_limbs(a)); }
+inline Mpz mpz_of_fp(const Fp &a) {
+    return mpz_of_limbs(fp_to_limbs(a));
+}
 
-inline Fp fp_of_mpz(const Mpz &m) { return fp_from_limbs(limbs_of_mpz<6>(m)); }
+inline Fp fp_of_mpz(const Mpz &m) {
+    return fp_from_limbs(limbs_of_mpz<6>(m));
+}
 
-inline Mpz prime_p() { return Mpz(table::kP); }
+inline Mpz prime_p() {
+    return Mpz(table::kP);
+}
 
 // A uniformly random field element, built from random bytes reduced modulo p.
 inline Fp random_fp(SeededRng &rng) {

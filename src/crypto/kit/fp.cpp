@@ -1,5 +1,7 @@
 #include "crypto/kit/fp.h"
 
+#include <utility>
+
 namespace kor::kit {
 
 namespace {
@@ -98,7 +100,13 @@ void sub_mod_p(uint64_t x[N], const uint64_t y[N]) {
 
 }  // namespace
 
-Fp fp_inv(const Fp &a) { return pow_fixed_window(a, fp_internal::kPMinus2); }
+Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
+    return mont_mul(a, b);
+}
+
+Fp fp_inv(const Fp &a) {
+    return pow_fixed_window(a, fp_internal::kPMinus2);
+}
 
 Fp fp_inv_vartime(const Fp &a) {
     // Binary extended Euclid on the stored integer x = a·R: finds y = x⁻¹ mod p, then
@@ -138,6 +146,31 @@ uint64_t fp_sqrt(Fp &r, const Fp &a) {
 
 uint64_t fp_is_square(const Fp &a) {
     return fp_eq(pow_fixed_window(a, fp_internal::kLegendreExp), fp_one());
+}
+
+uint64_t fp_is_square_vartime(const Fp &a) {
+    // The stored integer is a·2^384, and 2^384 is a square, so its symbol is that of a.
+    uint64_t x[N], n[N];
+    for (int j = 0; j < N; ++j) {
+        x[j] = a.limb[j];
+        n[j] = fp_internal::P[j];
+    }
+    if (is_zero(x)) return 0;
+    int sign = 1;
+    // Invariant: n is odd, and the answer is sign·(x/n).
+    while (!is_zero(x)) {
+        while ((x[0] & 1) == 0) {
+            shr1(x);
+            uint64_t n8 = n[0] & 7;
+            if (n8 == 3 || n8 == 5) sign = -sign;  // (2/n) = −1 for n ≡ 3, 5 (mod 8)
+        }
+        if (less(x, n)) {
+            for (int j = 0; j < N; ++j) std::swap(x[j], n[j]);
+            if ((x[0] & 3) == 3 && (n[0] & 3) == 3) sign = -sign;  // quadratic reciprocity
+        }
+        sub_in_place(x, n);
+    }
+    return (is_one(n) && sign == 1) ? 1 : 0;
 }
 
 bool fp_from_bytes(Fp &r, const uint8_t in[kFpBytes]) {

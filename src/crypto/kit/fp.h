@@ -6,7 +6,9 @@
 // given to fp_pow_public are public (they are fixed constants of the kit).
 //
 // The hot primitives are inline and constexpr so that the kit's derived constants (Frobenius
-// coefficients, endomorphism constants) are computed at compile time from the curve table.
+// coefficients, endomorphism constants) are computed at compile time from the curve table. At run
+// time on x86-64, addition and subtraction, and multiplication on processors with BMI2 and ADX,
+// run as the fixed instruction sequences of fp_x86.h; elsewhere the portable code below runs.
 #pragma once
 
 #include <array>
@@ -37,7 +39,9 @@ constexpr uint64_t barrier(uint64_t x) {
 }
 
 // All-ones when bit is 1, zero when bit is 0 (bit must be 0 or 1).
-constexpr uint64_t mask_of(uint64_t bit) { return barrier(0 - bit); }
+constexpr uint64_t mask_of(uint64_t bit) {
+    return barrier(0 - bit);
+}
 
 constexpr uint64_t addc(uint64_t a, uint64_t b, uint64_t &carry) {
     u128 s = static_cast<u128>(a) + b + carry;
@@ -116,9 +120,17 @@ constexpr Fp mont_mul(const Fp &a, const Fp &b) {
 
 }  // namespace fp_internal
 
+}  // namespace kor::kit
+
+#include "crypto/kit/fp_x86.h"
+
+namespace kor::kit {
+
 // ---- constants -------------------------------------------------------------------------------
 
-constexpr Fp fp_zero() { return Fp{{0, 0, 0, 0, 0, 0}}; }
+constexpr Fp fp_zero() {
+    return Fp{{0, 0, 0, 0, 0, 0}};
+}
 
 constexpr Fp fp_one() {
     const auto &o = fp_internal::kOne;
@@ -132,7 +144,9 @@ constexpr Fp fp_from_limbs(const std::array<uint64_t, 6> &v) {
                                  Fp{{r2[0], r2[1], r2[2], r2[3], r2[4], r2[5]}});
 }
 
-constexpr Fp fp_from_u64(uint64_t v) { return fp_from_limbs({v, 0, 0, 0, 0, 0}); }
+constexpr Fp fp_from_u64(uint64_t v) {
+    return fp_from_limbs({v, 0, 0, 0, 0, 0});
+}
 
 // The canonical integer limbs (value in [0, p)) of a field element.
 constexpr std::array<uint64_t, 6> fp_to_limbs(const Fp &a) {
@@ -142,8 +156,11 @@ constexpr std::array<uint64_t, 6> fp_to_limbs(const Fp &a) {
 
 // ---- arithmetic ------------------------------------------------------------------------------
 
-constexpr Fp fp_add(const Fp &a, const Fp &b) {
-    using namespace fp_internal;
+namespace fp_internal {
+
+// The portable sum and difference; fp_add and fp_sub use them at compile time and on processors
+// without the x86-64 kernels, and the tests compare them with those kernels.
+constexpr Fp add_portable(const Fp &a, const Fp &b) {
     Fp r{};
     uint64_t carry = 0;
     for (int j = 0; j < N; ++j) r.limb[j] = addc(a.limb[j], b.limb[j], carry);
@@ -151,8 +168,7 @@ constexpr Fp fp_add(const Fp &a, const Fp &b) {
     return r;
 }
 
-constexpr Fp fp_sub(const Fp &a, const Fp &b) {
-    using namespace fp_internal;
+constexpr Fp sub_portable(const Fp &a, const Fp &b) {
     Fp r{};
     uint64_t borrow = 0;
     for (int j = 0; j < N; ++j) r.limb[j] = subb(a.limb[j], b.limb[j], borrow);
@@ -162,7 +178,46 @@ constexpr Fp fp_sub(const Fp &a, const Fp &b) {
     return r;
 }
 
-constexpr Fp fp_dbl(const Fp &a) { return fp_add(a, a); }
+}  // namespace fp_internal
+
+constexpr Fp fp_add(const Fp &a, const Fp &b) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated()) {
+        Fp r;
+        fp_x86::add_mod(r.limb, a.limb, b.limb);
+        return r;
+    }
+#endif
+    return fp_internal::add_portable(a, b);
+}
+
+constexpr Fp fp_sub(const Fp &a, const Fp &b) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated()) {
+        Fp r;
+        fp_x86::sub_mod(r.limb, a.limb, b.limb);
+        return r;
+    }
+#endif
+    return fp_internal::sub_portable(a, b);
+}
+
+constexpr Fp fp_dbl(const Fp &a) {
+    return fp_add(a, a);
+}
+
+// a/2: (a + p)/2 when a is odd, a/2 when even (a + p < 2^384, so no bit is lost).
+constexpr Fp fp_half(const Fp &a) {
+    using namespace fp_internal;
+    uint64_t odd = mask_of(a.limb[0] & 1);
+    uint64_t t[N];
+    uint64_t carry = 0;
+    for (int j = 0; j < N; ++j) t[j] = addc(a.limb[j], P[j] & odd, carry);
+    Fp r{};
+    for (int j = 0; j < N - 1; ++j) r.limb[j] = (t[j] >> 1) | (t[j + 1] << 63);
+    r.limb[N - 1] = t[N - 1] >> 1;
+    return r;
+}
 
 constexpr uint64_t fp_is_zero(const Fp &a) {
     uint64_t acc = 0;
@@ -179,9 +234,27 @@ constexpr Fp fp_neg(const Fp &a) {
     return r;
 }
 
-constexpr Fp fp_mul(const Fp &a, const Fp &b) { return fp_internal::mont_mul(a, b); }
+namespace fp_internal {
+// The portable multiplication for run time (fp.cpp), kept out of line so that fp_mul stays small.
+Fp mont_mul_runtime(const Fp &a, const Fp &b);
+}  // namespace fp_internal
 
-constexpr Fp fp_sqr(const Fp &a) { return fp_internal::mont_mul(a, a); }
+[[gnu::always_inline]] constexpr Fp fp_mul(const Fp &a, const Fp &b) {
+    if (std::is_constant_evaluated()) return fp_internal::mont_mul(a, b);
+    Fp r;
+#ifdef KOR_KIT_X86_64
+    if (fp_x86::kHaveMulx) {
+        fp_x86::mont_mul(r.limb, a.limb, b.limb);
+        return r;
+    }
+#endif
+    r = fp_internal::mont_mul_runtime(a, b);
+    return r;
+}
+
+constexpr Fp fp_sqr(const Fp &a) {
+    return fp_mul(a, a);
+}
 
 // 1 when a == b, else 0.
 constexpr uint64_t fp_eq(const Fp &a, const Fp &b) {
@@ -199,10 +272,14 @@ constexpr Fp fp_select(const Fp &a, const Fp &b, uint64_t bit) {
 }
 
 // dst := src when bit is 1; unchanged when bit is 0.
-constexpr void fp_cmov(Fp &dst, const Fp &src, uint64_t bit) { dst = fp_select(dst, src, bit); }
+constexpr void fp_cmov(Fp &dst, const Fp &src, uint64_t bit) {
+    dst = fp_select(dst, src, bit);
+}
 
 // Parity (lowest bit) of the canonical integer value.
-constexpr uint64_t fp_is_odd(const Fp &a) { return fp_to_limbs(a)[0] & 1; }
+constexpr uint64_t fp_is_odd(const Fp &a) {
+    return fp_to_limbs(a)[0] & 1;
+}
 
 // a^e for a public exponent e given as little-endian limbs.
 template <size_t L>
@@ -246,7 +323,9 @@ inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
 // Multiplicative inverse by Fermat's little theorem; the inverse of 0 is 0.
-constexpr Fp fp_inv_const(const Fp &a) { return fp_pow_public(a, fp_internal::kPMinus2); }
+constexpr Fp fp_inv_const(const Fp &a) {
+    return fp_pow_public(a, fp_internal::kPMinus2);
+}
 
 // ---- out-of-line functions (fp.cpp) ------------------------------------------------------------
 
@@ -262,6 +341,9 @@ uint64_t fp_sqrt(Fp &r, const Fp &a);
 
 // 1 when a is a non-zero square, else 0 (Legendre symbol equal to 1).
 uint64_t fp_is_square(const Fp &a);
+
+// The same answer for public values, by the binary Jacobi-symbol algorithm (several times faster).
+uint64_t fp_is_square_vartime(const Fp &a);
 
 // Reads 48 big-endian bytes. Values of p and above are refused (returns false).
 bool fp_from_bytes(Fp &r, const uint8_t in[kFpBytes]);
