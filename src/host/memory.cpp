@@ -1,6 +1,7 @@
 // The two memory managers and the interpreter's allocation function.
 #include "host/memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@ kor_memory *MEM = nullptr;
 namespace {
 
 void *pool_region = nullptr;
+
+// Pool usage at which the next full collection is due (see kor_memory_alloc_gc).
+size_t collect_mark = 0;
 
 kor_memory *new_record(void *(*allocate)(size_t), void *(*reallocate)(void *, size_t),
                        void (*release)(void *)) {
@@ -54,6 +58,7 @@ kor_memory *lw_memory_init() {
     if (!record) return nullptr;
     lw_memory_free();
     pool_region = kor_memalign(KOR_POOL_SIZE, 8);
+    collect_mark = KOR_POOL_SIZE / 4 * 3;
     if (!pool_region || !kor::pool_init(pool_region, KOR_POOL_SIZE)) {
         std::free(pool_region);
         pool_region = nullptr;
@@ -110,9 +115,22 @@ void report_to_collector(lua_State *L, size_t size) {
     lua_gc(L, LUA_GCSTEP, kilobytes);
 }
 
+// Objects with finalizers give their memory back only a cycle after they die,
+// and the interpreter's emergency collection runs no finalizers. In the fixed
+// pool, a full collection is therefore run whenever usage passes a mark, so
+// that room stays for the interpreter's own allocations; the next mark lies at
+// three quarters of the pool, or halfway between what survived and the end.
+void collect_when_pool_fills(lua_State *L) {
+    if (!pool_region || kor::pool_used() < collect_mark) return;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    size_t survived = kor::pool_used();
+    collect_mark = std::max(KOR_POOL_SIZE / 4 * 3, survived + (KOR_POOL_SIZE - survived) / 2);
+}
+
 }  // namespace
 
 void *kor_memory_alloc_gc(lua_State *L, size_t size) {
+    collect_when_pool_fills(L);
     void *block = kor_memory_alloc(size);
     if (!block) {
         lua_gc(L, LUA_GCCOLLECT, 0);

@@ -422,6 +422,10 @@ pool_stats pool_get_stats() {
     return stats;
 }
 
+size_t pool_used() {
+    return g_pool.used;
+}
+
 bool pool_check() {
     if (!g_pool.first) return g_pool.total == 0 && g_pool.used == 0 && g_pool.fl_map == 0;
     WalkTotals totals;

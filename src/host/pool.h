@@ -42,6 +42,8 @@ struct pool_stats {
 
 // Current figures; all zero when there is no pool.
 pool_stats pool_get_stats();
+// Bytes held by live blocks, size words included; constant time.
+size_t pool_used();
 
 // Walks every block and free list and reports whether the bookkeeping is intact. Linear in the
 // number of blocks: for tests and debugging, not for the allocation path.
