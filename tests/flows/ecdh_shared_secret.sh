@@ -4,68 +4,7 @@
 # seed of its own, so every document is known exactly. Another secret, or a
 # changed ciphertext, tag, iv or header, fails with the checksum mismatch.
 set -eu
-korrin=${1:?path to korrin}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-# A 64-byte seed of its own for every step, fixed by the step's name.
-seed_of() {
-    local half
-    half=$(printf '%s' "$1" | sha256sum | cut -c1-64)
-    printf '%s%s' "$half" "$half"
-}
-
-# run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
-# names or empty); output in $work/NAME.json, errors in $work/NAME.err.
-run_step() {
-    local name=$1 program=$2 keys=$3 data=$4
-    printf '%s\n' "$program" >"$work/$name.kor"
-    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
-    [ -n "$keys" ] && args+=(-k "$keys")
-    [ -n "$data" ] && args+=(-a "$data")
-    "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
-}
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# step NAME PROGRAM KEYS DATA EXPECTED: the run completes and prints EXPECTED.
-step() {
-    local name=$1 expected=$5
-    if ! run_step "$@"; then
-        fail "$name did not complete"
-        cat "$work/$name.err" >&2
-        return
-    fi
-    [ "$(cat "$work/$name.json")" = "$expected" ] ||
-        fail "$name printed $(cat "$work/$name.json"), expected $expected"
-}
-
-# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
-refused() {
-    local name=$1 message=$5
-    if run_step "$@"; then
-        fail "$name completed, expected the failure: $message"
-        return
-    fi
-    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
-    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
-}
-
-# tamper FILE FIELD: the document with the first character of FIELD's text
-# changed (A becomes B, anything else becomes A).
-tamper() {
-    local doc key rest first
-    doc=$(cat "$1")
-    key="\"$2\":\""
-    rest=${doc#*"$key"}
-    first=A
-    [ "${rest:0:1}" = A ] && first=B
-    printf '%s%s%s' "${doc%%"$key"*}" "$key$first" "${rest:1}"
-}
+source "$(dirname "$0")/lib.bash"
 
 # Alice seals the message in DATA under the secret in KEYS, with the header
 # in DATA as additional authenticated data.

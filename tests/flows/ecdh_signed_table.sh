@@ -5,78 +5,7 @@
 # every document is known exactly. A changed value, key or signature, or
 # another signer's key, fails as not authentic.
 set -eu
-korrin=${1:?path to korrin}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-# A 64-byte seed of its own for every step, fixed by the step's name.
-seed_of() {
-    local half
-    half=$(printf '%s' "$1" | sha256sum | cut -c1-64)
-    printf '%s%s' "$half" "$half"
-}
-
-# run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
-# names or empty); output in $work/NAME.json, errors in $work/NAME.err.
-run_step() {
-    local name=$1 program=$2 keys=$3 data=$4
-    printf '%s\n' "$program" >"$work/$name.kor"
-    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
-    [ -n "$keys" ] && args+=(-k "$keys")
-    [ -n "$data" ] && args+=(-a "$data")
-    "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
-}
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# step NAME PROGRAM KEYS DATA EXPECTED: the run completes and prints EXPECTED.
-step() {
-    local name=$1 expected=$5
-    if ! run_step "$@"; then
-        fail "$name did not complete"
-        cat "$work/$name.err" >&2
-        return
-    fi
-    [ "$(cat "$work/$name.json")" = "$expected" ] ||
-        fail "$name printed $(cat "$work/$name.json"), expected $expected"
-}
-
-# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
-refused() {
-    local name=$1 message=$5
-    if run_step "$@"; then
-        fail "$name completed, expected the failure: $message"
-        return
-    fi
-    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
-    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
-}
-
-# tamper FILE FIELD: the document with the first character of FIELD's text
-# changed (A becomes B, anything else becomes A).
-tamper() {
-    local doc key rest first
-    doc=$(cat "$1")
-    key="\"$2\":\""
-    rest=${doc#*"$key"}
-    first=A
-    [ "${rest:0:1}" = A ] && first=B
-    printf '%s%s%s' "${doc%%"$key"*}" "$key$first" "${rest:1}"
-}
-
-create_keypair() {
-    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 creates a key pair" \
-        "Given I am '$1'" "When I create the keypair" "Then print my data"
-}
-
-publish_public_key() {
-    printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 publishes the public key" \
-        "Given I am '$1'" "Given I have my 'keypair'" "Then print my 'public key' from 'keypair'"
-}
+source "$(dirname "$0")/lib.bash"
 
 # SIGNER signs the table 'contract' (read with ENCODING) in DATA.
 sign_contract() {
