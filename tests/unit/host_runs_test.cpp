@@ -8,10 +8,13 @@
 #include <string>
 
 #include "crypto/kit/drbg.h"
+#include "crypto/random.h"
+#include "host/config.h"
 #include "host/context.h"
 #include "host/extensions.h"
 #include "host/korrin.h"
 #include "host/log.h"
+#include "lua.h"
 
 namespace {
 
@@ -186,6 +189,49 @@ TEST(Korscript, TheWrapperKeepsTextsUpToItsLimitWhole) {
     result cut = run_program(program_of_length(16344));
     EXPECT_EQ(1, cut.status);
     EXPECT_NE(std::string::npos, cut.err.find("Korscript execution error"));
+}
+
+// The characters of a short string freed by the collector, seen as the block is released.
+struct string_watch {
+    const char *chars = nullptr;
+    char seen[32] = {};
+    bool released = false;
+    void (*release)(void *) = nullptr;
+};
+string_watch watched;
+
+void watching_release(void *block) {
+    // The characters follow the string's header in the same block.
+    auto *start = static_cast<const char *>(block);
+    if (watched.chars > start && watched.chars <= start + 32) {
+        std::memcpy(watched.seen, watched.chars, sizeof watched.seen);
+        watched.released = true;
+    }
+    watched.release(block);
+}
+
+TEST(Memory, WipeOverwritesFreedShortStrings) {
+    for (bool wipe : {true, false}) {
+        SCOPED_TRACE(wipe);
+        kor_context *ctx = kor_init(
+            (RESET + (wipe ? "debug=0,memwipe=1" : "debug=0,memwipe=0")).c_str(), nullptr, nullptr);
+        ASSERT_NE(nullptr, ctx);
+        lua_State *L = ctx->lua;
+        const char text[] = "a short secret, 32 characters..";
+        watched = string_watch{lua_pushstring(L, text), {}, false, MEM->release};
+        lua_pop(L, 1);
+        MEM->release = watching_release;
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        MEM->release = watched.release;
+        ASSERT_TRUE(watched.released);
+        const size_t length = sizeof text - 1;  // the characters, not the terminating zero
+        if (wipe)
+            EXPECT_EQ(0, std::memcmp(watched.seen, runtime_random256 + 22, length));
+        else
+            EXPECT_EQ(0, std::memcmp(watched.seen, text, length));
+        kor_teardown(ctx);
+    }
+    SETTINGS.memwipe = 0;
 }
 
 TEST(Extensions, TableIsSortedAndHoldsEveryScriptWhole) {
