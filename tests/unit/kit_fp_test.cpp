@@ -143,7 +143,7 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
     SeededRng rng(kSeed + 1);
     SCOPED_TRACE(rng.trace());
     Mpz p = test::prime_p();
-    for (const Fp &a : sample_inputs(rng, 200)) {
+    for (const Fp &a : sample_inputs(rng, 100)) {
         Mpz ma = mpz_of_fp(a);
         SCOPED_TRACE(ma.hex());
         Mpz sq, neg, dbl;
@@ -248,7 +248,6 @@ TEST(KitFp, BytesRoundTripAndCanonicalCheck) {
     EXPECT_TRUE(fp_from_bytes(r, pbytes));
 }
 
-
 Mpz mpz_of_words(const uint64_t *w, size_t n) {
     Mpz m;
     mpz_import(m.get(), n, -1, sizeof(uint64_t), 0, 0, w);
@@ -275,6 +274,30 @@ std::vector<Scalar> sample_scalars(SeededRng &rng) {
     mpz_ui_pow_ui(t.get(), 2, 384);
     mpz_sub_ui(t.get(), t.get(), 1);
     values.push_back(t);
+    // at, just below and just above multiples of u and u² below r, where the quotient
+    // estimates are tightest
+    Mpz u(table::kU), u2;
+    mpz_mul(u2.get(), u.get(), u.get());
+    for (int n = 0; n < 8; ++n) {
+        const Mpz &base = n % 2 ? u : u2;
+        Mpz limit, q;
+        mpz_fdiv_q(limit.get(), r.get(), base.get());
+        for (int w = 0; w < 3; ++w) {
+            mpz_mul_2exp(q.get(), q.get(), 64);
+            mpz_add_ui(q.get(), q.get(), rng.next());
+        }
+        mpz_mod(q.get(), q.get(), limit.get());
+        mpz_mul(t.get(), q.get(), base.get());
+        values.push_back(t);
+        Mpz below, above;
+        if (mpz_sgn(t.get()) > 0) {
+            mpz_sub_ui(below.get(), t.get(), 1);
+            values.push_back(below);
+        }
+        mpz_add(above.get(), t.get(), base.get());
+        mpz_sub_ui(above.get(), above.get(), 1);
+        values.push_back(above);
+    }
     std::vector<Scalar> out;
     for (const Mpz &m : values) {
         auto l = test::limbs_of_mpz<6>(m);

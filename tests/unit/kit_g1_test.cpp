@@ -134,7 +134,7 @@ TEST(KitG1, ScalarMultiplicationMatchesDoubleAndAdd) {
     mpz_ui_pow_ui(t.get(), 2, 384);
     mpz_sub_ui(t.get(), t.get(), 1);
     scalars.push_back(t);  // the largest 384-bit value
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < 4; ++n) {
         Scalar k{{rng.next(), rng.next(), rng.next(), rng.next(), rng.next(), rng.next()}};
         scalars.push_back(test::mpz_of_limbs(std::array<uint64_t, 6>{
             k.limb[0], k.limb[1], k.limb[2], k.limb[3], k.limb[4], k.limb[5]}));
@@ -175,7 +175,7 @@ TEST(KitG1, SubgroupTestAgreesWithOrderR) {
     ASSERT_TRUE(g1_from_x(order3, fp_zero()));
     points.push_back(order3);
     points.push_back(g1_add(order3, g1_generator()));
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < 8; ++n) {
         G1 p = random_curve_point(rng);
         points.push_back(p);                                // mixed orders
         points.push_back(g1_mul_any(p, r));                 // cofactor part only

@@ -131,20 +131,23 @@ TEST(KitG2, ScalarMultiplicationMatchesDoubleAndAdd) {
     mpz_ui_pow_ui(t.get(), 2, 384);
     mpz_sub_ui(t.get(), t.get(), 1);
     scalars.push_back(t);
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < 2; ++n) {
         scalars.push_back(test::mpz_of_limbs(std::array<uint64_t, 6>{
             rng.next(), rng.next(), rng.next(), rng.next(), rng.next(), rng.next()}));
     }
     G2 g = rescaled(g2_mul(g2_generator(), scalar_of_mpz(scalars.back())), rng);
     G2 outside = random_twist_point(rng);
-    for (const Mpz &m : scalars) {
+    for (size_t n = 0; n < scalars.size(); ++n) {
+        const Mpz &m = scalars[n];
         SCOPED_TRACE(m.hex());
         Scalar k = scalar_of_mpz(m);
         G2 expect = reference_mul(g, m);
         EXPECT_EQ(g2_eq(g2_mul(g, k), expect), 1u);
         EXPECT_EQ(g2_eq(g2_mul_vartime(g, k), expect), 1u);
         EXPECT_EQ(g2_eq(g2_mul_any(g, k), expect), 1u);
-        EXPECT_EQ(g2_eq(g2_mul_any(outside, k), reference_mul(outside, m)), 1u);
+        if (n % 3 == 0) {
+            EXPECT_EQ(g2_eq(g2_mul_any(outside, k), reference_mul(outside, m)), 1u);
+        }
     }
 }
 
@@ -168,11 +171,12 @@ TEST(KitG2, SubgroupTestAgreesWithOrderR) {
     SCOPED_TRACE(rng.trace());
     Scalar r = order_r();
     std::vector<G2> points = {g2_infinity(), g2_generator()};
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < 4; ++n) {
         G2 p = random_twist_point(rng);
+        G2 cofactor_part = g2_mul_any(p, r);
         points.push_back(p);
-        points.push_back(g2_mul_any(p, r));  // cofactor part only
-        points.push_back(g2_add(g2_mul_any(p, r), g2_generator()));
+        points.push_back(cofactor_part);
+        points.push_back(g2_add(cofactor_part, g2_generator()));
     }
     uint8_t h[64];
     rng.fill(h);

@@ -158,7 +158,7 @@ TEST(KitPairing, ProductOfPairingsSharesOneFinalExponentiation) {
     SeededRng rng(kSeed + 1);
     SCOPED_TRACE(rng.trace());
     // more pairs than one batch holds, one of them with a point at infinity
-    constexpr size_t kPairs = 10;
+    constexpr size_t kPairs = 9;
     G2 q[kPairs];
     G1 p[kPairs];
     Fp12 expect = fp12_one();

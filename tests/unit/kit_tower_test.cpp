@@ -188,6 +188,12 @@ TEST(KitTower, DerivedConstantsMatchTheirDefinitions) {
     Fp2 f2 = fp2_sqr(curve::kF);
     EXPECT_EQ(fp2_eq(fp2_mul(curve::kPsiX, f2), fp2_one()), 1u);
     EXPECT_EQ(fp2_eq(fp2_mul(curve::kPsiY, fp2_mul(f2, curve::kF)), fp2_one()), 1u);
+    // (u − 1)/3 is exact
+    Mpz u(table::kU), third;
+    mpz_set_ui(third.get(), curve::kUMinus1Over3);
+    mpz_mul_ui(third.get(), third.get(), 3);
+    mpz_add_ui(third.get(), third.get(), 1);
+    EXPECT_EQ(third, u);
     // the twist's b is 15(1 + i)
     EXPECT_EQ(fp2_eq(curve::kB2, Fp2{fp_from_u64(15), fp_from_u64(15)}), 1u);
 }

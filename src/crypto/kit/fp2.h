@@ -91,23 +91,6 @@ constexpr Fp2 fp2_inv_const(const Fp2 &a) {
     return Fp2{fp_mul(a.c0, n), fp_neg(fp_mul(a.c1, n))};
 }
 
-// a^e for a public exponent given as little-endian limbs.
-template <size_t L>
-constexpr Fp2 fp2_pow_public(const Fp2 &a, const std::array<uint64_t, L> &e) {
-    Fp2 r = fp2_one();
-    bool started = false;
-    for (size_t i = L; i-- > 0;) {
-        for (int b = 63; b >= 0; --b) {
-            if (started) r = fp2_sqr(r);
-            if ((e[i] >> b) & 1) {
-                r = started ? fp2_mul(r, a) : a;
-                started = true;
-            }
-        }
-    }
-    return r;
-}
-
 // Inverse in constant time; the inverse of 0 is 0.
 Fp2 fp2_inv(const Fp2 &a);
 

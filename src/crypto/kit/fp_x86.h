@@ -26,6 +26,12 @@
 // Included by fp.h once fp_internal::P and fp_internal::kInv are defined.
 namespace kor::kit::fp_x86 {
 
+// Copies of the modulus and of −p⁻¹ mod 2^64 with internal linkage (constexpr at namespace
+// scope), so that the statements below reach them relative to the instruction pointer even in
+// position-independent code, without spending a register on their address.
+constexpr std::array<uint64_t, 6> kModulus = fp_internal::P;
+constexpr uint64_t kMontgomeryInv = fp_internal::kInv;
+
 inline bool cpu_has_bmi2_adx() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid_max(0, nullptr) < 7) return false;
@@ -37,24 +43,25 @@ inline bool cpu_has_bmi2_adx() {
 // which gives the same results.
 inline const bool kHaveMulx = cpu_has_bmi2_adx();
 
-// out = a·b·2^-384 mod p for a, b < p. The CIOS loop of fp_internal::mont_mul, unrolled: each row
+// out = a·b·2^-384 mod p for a, b < p. Never inlined, so that the statement always sees the same
+// context: a and b in two registers, every other register free. The CIOS loop of
+// fp_internal::mont_mul, unrolled: each row
 // adds a·b[i] (adox carries the low halves, adcx the high halves), then m·p with
 // m = t0·(−p⁻¹ mod 2^64), and drops the zero low limb by renaming the seven accumulators.
 [[gnu::noinline]] inline void mont_mul(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
-    uint64_t t0, t1, t2, t3, t4, t5, t6, lo, hi, zero;
-    const uint64_t *pa = a, *pb = b;
-    asm("movq 0(%[b]), %%rdx\n\t"
+    uint64_t t0, t1, t2, t3, t4, t5, t6, lo, hi, zero, sa;
+    asm("movq %[b0], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[t0], %[t1]\n\t"
-        "mulxq 8(%[a]), %[lo], %[t2]\n\t"
+        "mulxq %[a0], %[t0], %[t1]\n\t"
+        "mulxq %[a1], %[lo], %[t2]\n\t"
         "adcxq %[lo], %[t1]\n\t"
-        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "mulxq %[a2], %[lo], %[t3]\n\t"
         "adcxq %[lo], %[t2]\n\t"
-        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "mulxq %[a3], %[lo], %[t4]\n\t"
         "adcxq %[lo], %[t3]\n\t"
-        "mulxq 32(%[a]), %[lo], %[t5]\n\t"
+        "mulxq %[a4], %[lo], %[t5]\n\t"
         "adcxq %[lo], %[t4]\n\t"
-        "mulxq 40(%[a]), %[lo], %[t6]\n\t"
+        "mulxq %[a5], %[lo], %[t6]\n\t"
         "adcxq %[lo], %[t5]\n\t"
         "adcxq %[zero], %[t6]\n\t"
         "movq %[t0], %%rdx\n\t"
@@ -79,24 +86,24 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
         "adoxq %[zero], %[t6]\n\t"
-        "movq 8(%[b]), %%rdx\n\t"
+        "movq %[b1], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t1]\n\t"
         "adcxq %[hi], %[t2]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t2]\n\t"
         "adcxq %[hi], %[t3]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a3], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[hi], %[t5]\n\t"
-        "mulxq 32(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a4], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
-        "mulxq 40(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a5], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t6]\n\t"
         "movq %[zero], %[t0]\n\t"
         "adcxq %[hi], %[t0]\n\t"
@@ -123,24 +130,24 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t6]\n\t"
         "adcxq %[hi], %[t0]\n\t"
         "adoxq %[zero], %[t0]\n\t"
-        "movq 16(%[b]), %%rdx\n\t"
+        "movq %[b2], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t2]\n\t"
         "adcxq %[hi], %[t3]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[hi], %[t5]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a3], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
-        "mulxq 32(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a4], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t6]\n\t"
         "adcxq %[hi], %[t0]\n\t"
-        "mulxq 40(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a5], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t0]\n\t"
         "movq %[zero], %[t1]\n\t"
         "adcxq %[hi], %[t1]\n\t"
@@ -167,24 +174,24 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t0]\n\t"
         "adcxq %[hi], %[t1]\n\t"
         "adoxq %[zero], %[t1]\n\t"
-        "movq 24(%[b]), %%rdx\n\t"
+        "movq %[b3], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[hi], %[t5]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a3], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t6]\n\t"
         "adcxq %[hi], %[t0]\n\t"
-        "mulxq 32(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a4], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t0]\n\t"
         "adcxq %[hi], %[t1]\n\t"
-        "mulxq 40(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a5], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t1]\n\t"
         "movq %[zero], %[t2]\n\t"
         "adcxq %[hi], %[t2]\n\t"
@@ -211,24 +218,24 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t1]\n\t"
         "adcxq %[hi], %[t2]\n\t"
         "adoxq %[zero], %[t2]\n\t"
-        "movq 32(%[b]), %%rdx\n\t"
+        "movq %[b4], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t4]\n\t"
         "adcxq %[hi], %[t5]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t6]\n\t"
         "adcxq %[hi], %[t0]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a3], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t0]\n\t"
         "adcxq %[hi], %[t1]\n\t"
-        "mulxq 32(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a4], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t1]\n\t"
         "adcxq %[hi], %[t2]\n\t"
-        "mulxq 40(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a5], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t2]\n\t"
         "movq %[zero], %[t3]\n\t"
         "adcxq %[hi], %[t3]\n\t"
@@ -255,24 +262,24 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t2]\n\t"
         "adcxq %[hi], %[t3]\n\t"
         "adoxq %[zero], %[t3]\n\t"
-        "movq 40(%[b]), %%rdx\n\t"
+        "movq %[b5], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a0], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t5]\n\t"
         "adcxq %[hi], %[t6]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a1], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t6]\n\t"
         "adcxq %[hi], %[t0]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a2], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t0]\n\t"
         "adcxq %[hi], %[t1]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a3], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t1]\n\t"
         "adcxq %[hi], %[t2]\n\t"
-        "mulxq 32(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a4], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t2]\n\t"
         "adcxq %[hi], %[t3]\n\t"
-        "mulxq 40(%[a]), %[lo], %[hi]\n\t"
+        "mulxq %[a5], %[lo], %[hi]\n\t"
         "adoxq %[lo], %[t3]\n\t"
         "movq %[zero], %[t4]\n\t"
         "adcxq %[hi], %[t4]\n\t"
@@ -299,10 +306,10 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "adoxq %[lo], %[t3]\n\t"
         "adcxq %[hi], %[t4]\n\t"
         "adoxq %[zero], %[t4]\n\t"
-        "movq %[t6], %[a]\n\t"
-        "subq 0+%[p], %[a]\n\t"
-        "movq %[t0], %[b]\n\t"
-        "sbbq 8+%[p], %[b]\n\t"
+        "movq %[t6], %[sa]\n\t"
+        "subq 0+%[p], %[sa]\n\t"
+        "movq %[t0], %[t5]\n\t"
+        "sbbq 8+%[p], %[t5]\n\t"
         "movq %[t1], %[lo]\n\t"
         "sbbq 16+%[p], %[lo]\n\t"
         "movq %[t2], %[hi]\n\t"
@@ -311,18 +318,19 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
         "sbbq 32+%[p], %[zero]\n\t"
         "movq %[t4], %%rdx\n\t"
         "sbbq 40+%[p], %%rdx\n\t"
-        "cmovncq %[a], %[t6]\n\t"
-        "cmovncq %[b], %[t0]\n\t"
+        "cmovncq %[sa], %[t6]\n\t"
+        "cmovncq %[t5], %[t0]\n\t"
         "cmovncq %[lo], %[t1]\n\t"
         "cmovncq %[hi], %[t2]\n\t"
         "cmovncq %[zero], %[t3]\n\t"
         "cmovncq %%rdx, %[t4]\n\t"
-        // result limbs: ['%[t6]', '%[t0]', '%[t1]', '%[t2]', '%[t3]', '%[t4]']
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
           [t5] "=&r"(t5), [t6] "=&r"(t6), [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero),
-          [a] "+r"(pa), [b] "+r"(pb)
-        : [p] "m"(fp_internal::P), [inv] "m"(fp_internal::kInv)
-        : "rdx", "cc", "memory");
+          [sa] "=&r"(sa)
+        : [a0] "m"(a[0]), [a1] "m"(a[1]), [a2] "m"(a[2]), [a3] "m"(a[3]), [a4] "m"(a[4]),
+          [a5] "m"(a[5]), [b0] "m"(b[0]), [b1] "m"(b[1]), [b2] "m"(b[2]), [b3] "m"(b[3]),
+          [b4] "m"(b[4]), [b5] "m"(b[5]), [p] "m"(kModulus), [inv] "m"(kMontgomeryInv)
+        : "rdx", "cc");
     (void)t5;
     out[0] = t6;
     out[1] = t0;
@@ -332,26 +340,33 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
     out[5] = t4;
 }
 
-// out = a + b mod p for a, b < p.
+// Modular addition and subtraction. The operands are read through two pointer registers, which
+// then serve as scratch, so a statement needs twelve registers whatever the surrounding code
+// (fourteen are always available); the arrays are named as memory inputs so that the compiler
+// knows exactly what is read.
+using Limbs = uint64_t[6];
+
+// out = a + b mod p for a, b < p: the sum (below 2p < 2^384, so no carry out), then minus p
+// unless that borrows.
 inline void add_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
     uint64_t r0, r1, r2, r3, r4, r5, s2, s3, s4, s5;
     const uint64_t *pa = a, *pb = b;
-    asm("movq 0(%[a]), %[r0]\n\t"
-        "addq 0(%[b]), %[r0]\n\t"
-        "movq 8(%[a]), %[r1]\n\t"
-        "adcq 8(%[b]), %[r1]\n\t"
-        "movq 16(%[a]), %[r2]\n\t"
-        "adcq 16(%[b]), %[r2]\n\t"
-        "movq 24(%[a]), %[r3]\n\t"
-        "adcq 24(%[b]), %[r3]\n\t"
-        "movq 32(%[a]), %[r4]\n\t"
-        "adcq 32(%[b]), %[r4]\n\t"
-        "movq 40(%[a]), %[r5]\n\t"
-        "adcq 40(%[b]), %[r5]\n\t"
-        "movq %[r0], %[a]\n\t"
-        "subq 0+%[p], %[a]\n\t"
-        "movq %[r1], %[b]\n\t"
-        "sbbq 8+%[p], %[b]\n\t"
+    asm("movq 0(%[pa]), %[r0]\n\t"
+        "addq 0(%[pb]), %[r0]\n\t"
+        "movq 8(%[pa]), %[r1]\n\t"
+        "adcq 8(%[pb]), %[r1]\n\t"
+        "movq 16(%[pa]), %[r2]\n\t"
+        "adcq 16(%[pb]), %[r2]\n\t"
+        "movq 24(%[pa]), %[r3]\n\t"
+        "adcq 24(%[pb]), %[r3]\n\t"
+        "movq 32(%[pa]), %[r4]\n\t"
+        "adcq 32(%[pb]), %[r4]\n\t"
+        "movq 40(%[pa]), %[r5]\n\t"
+        "adcq 40(%[pb]), %[r5]\n\t"
+        "movq %[r0], %[pa]\n\t"
+        "subq 0+%[p], %[pa]\n\t"
+        "movq %[r1], %[pb]\n\t"
+        "sbbq 8+%[p], %[pb]\n\t"
         "movq %[r2], %[s2]\n\t"
         "sbbq 16+%[p], %[s2]\n\t"
         "movq %[r3], %[s3]\n\t"
@@ -360,17 +375,18 @@ inline void add_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
         "sbbq 32+%[p], %[s4]\n\t"
         "movq %[r5], %[s5]\n\t"
         "sbbq 40+%[p], %[s5]\n\t"
-        "cmovncq %[a], %[r0]\n\t"
-        "cmovncq %[b], %[r1]\n\t"
+        "cmovncq %[pa], %[r0]\n\t"
+        "cmovncq %[pb], %[r1]\n\t"
         "cmovncq %[s2], %[r2]\n\t"
         "cmovncq %[s3], %[r3]\n\t"
         "cmovncq %[s4], %[r4]\n\t"
         "cmovncq %[s5], %[r5]\n\t"
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [r5] "=&r"(r5), [s2] "=&r"(s2), [s3] "=&r"(s3), [s4] "=&r"(s4), [s5] "=&r"(s5),
-          [a] "+r"(pa), [b] "+r"(pb)
-        : [p] "m"(fp_internal::P)
-        : "cc", "memory");
+          [pa] "+r"(pa), [pb] "+r"(pb)
+        : "m"(*reinterpret_cast<const Limbs *>(a)),
+          "m"(*reinterpret_cast<const Limbs *>(b)), [p] "m"(kModulus)
+        : "cc");
     out[0] = r0;
     out[1] = r1;
     out[2] = r2;
@@ -379,27 +395,27 @@ inline void add_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
     out[5] = r5;
 }
 
-// out = a − b mod p for a, b < p.
+// out = a − b mod p for a, b < p: the difference, then plus p when it borrowed.
 inline void sub_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
     uint64_t r0, r1, r2, r3, r4, r5, s2, s3, s4, m;
     const uint64_t *pa = a, *pb = b;
-    asm("movq 0(%[a]), %[r0]\n\t"
-        "subq 0(%[b]), %[r0]\n\t"
-        "movq 8(%[a]), %[r1]\n\t"
-        "sbbq 8(%[b]), %[r1]\n\t"
-        "movq 16(%[a]), %[r2]\n\t"
-        "sbbq 16(%[b]), %[r2]\n\t"
-        "movq 24(%[a]), %[r3]\n\t"
-        "sbbq 24(%[b]), %[r3]\n\t"
-        "movq 32(%[a]), %[r4]\n\t"
-        "sbbq 32(%[b]), %[r4]\n\t"
-        "movq 40(%[a]), %[r5]\n\t"
-        "sbbq 40(%[b]), %[r5]\n\t"
+    asm("movq 0(%[pa]), %[r0]\n\t"
+        "subq 0(%[pb]), %[r0]\n\t"
+        "movq 8(%[pa]), %[r1]\n\t"
+        "sbbq 8(%[pb]), %[r1]\n\t"
+        "movq 16(%[pa]), %[r2]\n\t"
+        "sbbq 16(%[pb]), %[r2]\n\t"
+        "movq 24(%[pa]), %[r3]\n\t"
+        "sbbq 24(%[pb]), %[r3]\n\t"
+        "movq 32(%[pa]), %[r4]\n\t"
+        "sbbq 32(%[pb]), %[r4]\n\t"
+        "movq 40(%[pa]), %[r5]\n\t"
+        "sbbq 40(%[pb]), %[r5]\n\t"
         "sbbq %[m], %[m]\n\t"
-        "movq 0+%[p], %[a]\n\t"
-        "andq %[m], %[a]\n\t"
-        "movq 8+%[p], %[b]\n\t"
-        "andq %[m], %[b]\n\t"
+        "movq 0+%[p], %[pa]\n\t"
+        "andq %[m], %[pa]\n\t"
+        "movq 8+%[p], %[pb]\n\t"
+        "andq %[m], %[pb]\n\t"
         "movq 16+%[p], %[s2]\n\t"
         "andq %[m], %[s2]\n\t"
         "movq 24+%[p], %[s3]\n\t"
@@ -407,17 +423,18 @@ inline void sub_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
         "movq 32+%[p], %[s4]\n\t"
         "andq %[m], %[s4]\n\t"
         "andq 40+%[p], %[m]\n\t"
-        "addq %[a], %[r0]\n\t"
-        "adcq %[b], %[r1]\n\t"
+        "addq %[pa], %[r0]\n\t"
+        "adcq %[pb], %[r1]\n\t"
         "adcq %[s2], %[r2]\n\t"
         "adcq %[s3], %[r3]\n\t"
         "adcq %[s4], %[r4]\n\t"
         "adcq %[m], %[r5]\n\t"
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [r5] "=&r"(r5), [s2] "=&r"(s2), [s3] "=&r"(s3), [s4] "=&r"(s4), [m] "=&r"(m),
-          [a] "+r"(pa), [b] "+r"(pb)
-        : [p] "m"(fp_internal::P)
-        : "cc", "memory");
+          [pa] "+r"(pa), [pb] "+r"(pb)
+        : "m"(*reinterpret_cast<const Limbs *>(a)),
+          "m"(*reinterpret_cast<const Limbs *>(b)), [p] "m"(kModulus)
+        : "cc");
     out[0] = r0;
     out[1] = r1;
     out[2] = r2;

@@ -29,17 +29,10 @@ Jac mul_by_u_vartime(const Jac &p) {
     return point_ops::jac_mul_public_vartime(p, curve::kU.data(), 65);
 }
 
-// (u − 1)/3, 63 bits (u ≡ 1 mod 3).
-constexpr uint64_t u_minus_1_over_3() {
-    using fp_internal::u128;
-    u128 u = (static_cast<u128>(curve::kU[1]) << 64) | curve::kU[0];
-    return static_cast<uint64_t>((u - 1) / 3);
-}
-
 // [h1]P with h1 = ((u − 1)/3)·(u − 1), as [(u − 1)/3]([u]P − P): the factors have few set bits,
 // so this needs far fewer additions than the 127-bit h1 itself. Variable time.
 Jac clear_cofactor_vartime(const Jac &p) {
-    static constexpr uint64_t kThird[1] = {u_minus_1_over_3()};
+    static constexpr uint64_t kThird[1] = {curve::kUMinus1Over3};
     Jac t = point_ops::jac_add_vartime(mul_by_u_vartime(p), Jac{p.x, fp_neg(p.y), p.z});
     return point_ops::jac_mul_public_vartime(t, kThird, 63);
 }

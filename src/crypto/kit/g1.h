@@ -4,7 +4,8 @@
 // infinity. Any representative may be passed in; functions never require affine input.
 //
 // Constant time: every function except those whose name ends in _vartime, the byte decoders'
-// refusals (which reveal only that the input was refused) and the hash map (its input is public).
+// refusals (which reveal only that the input was refused), the byte writers' choice of the
+// infinity form, and the hash map (its input is public).
 // Nothing allocates, throws or aborts; failures are reported through the return value.
 #pragma once
 
@@ -35,7 +36,7 @@ enum class PointStatus {
 };
 
 G1 g1_infinity();
-// The generator of the table (affine, y even).
+// The generator of the curve table (affine, y even).
 G1 g1_generator();
 
 uint64_t g1_is_infinity(const G1 &p);

@@ -4,7 +4,8 @@
 // at infinity.
 //
 // Constant time: every function except those whose name ends in _vartime, the byte decoder's
-// refusals and the hash map (its input is public). Nothing allocates, throws or aborts.
+// refusals, the byte writer's choice of the infinity form, and the hash map (its input is
+// public). Nothing allocates, throws or aborts.
 //
 // Byte form (192 bytes, affine, no prefix): real part of x, imaginary part of x, real part of y,
 // imaginary part of y, each 48 bytes big-endian. The point at infinity is the two bytes 0x7F 0x7F.
@@ -26,7 +27,7 @@ struct G2 {
 inline constexpr size_t kG2Bytes = 192;
 
 G2 g2_infinity();
-// The generator of the table (affine).
+// The generator of the curve table (affine).
 G2 g2_generator();
 
 uint64_t g2_is_infinity(const G2 &p);

@@ -143,14 +143,6 @@ Fp12 cyclotomic_pow_sliding(const Fp12 &f, uint64_t e) {
     return r;
 }
 
-// (u − 1)/3, 63 bits (u ≡ 1 mod 3).
-constexpr std::array<uint64_t, 1> u_minus_1_over_3() {
-    using fp_internal::u128;
-    u128 u = (static_cast<u128>(curve::kU[1]) << 64) | curve::kU[0];
-    return {static_cast<uint64_t>((u - 1) / 3)};
-}
-constexpr std::array<uint64_t, 1> kUMinus1Over3 = u_minus_1_over_3();
-
 }  // namespace
 
 Fp12 pairing_miller_loop(const G2 &q, const G1 &p) {
@@ -178,7 +170,7 @@ Fp12 pairing_final_exp(const Fp12 &f) {
     Fp12 t = fp12_mul(fp12_conj(f), fp12_inv(f));
     t = fp12_mul(fp12_frobenius2(t), t);
     // hard part: t^(h·(u + p)·(u² + p² − 1) + 1), h = ((u − 1)/3)·(u − 1)
-    Fp12 a = cyclotomic_pow_sliding(t, kUMinus1Over3[0]);
+    Fp12 a = cyclotomic_pow_sliding(t, curve::kUMinus1Over3);
     a = fp12_mul(pow_u(a), fp12_conj(a));                    // a^(u − 1)
     Fp12 b = fp12_mul(pow_u(a), fp12_frobenius(a));          // a^(u + p)
     Fp12 c = fp12_mul(pow_u(pow_u(b)), fp12_frobenius2(b));  // b^(u² + p²)

@@ -1,5 +1,5 @@
 // Point formulas shared by G1 (over Fp) and G2 (over Fp2) for curves y² = x³ + b (a = 0).
-// Internal to the kit: g1.cpp and g2.cpp instantiate them with their field's FieldOps.
+// Internal to the kit: g1.cpp, g2.cpp and pairing.cpp instantiate them with their field's FieldOps.
 //
 // Two coordinate systems:
 // - Jacobian (X, Y, Z) for x = X/Z², y = Y/Z³, the stored form of points; Z = 0 is infinity.
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "crypto/kit/fp2.h"
 
@@ -302,18 +303,6 @@ Projective<F> proj_dbl(const Projective<F> &p) {
     return Projective<F>{x3, y3, z3};
 }
 
-template <typename F>
-Projective<F> proj_neg(const Projective<F> &p) {
-    return Projective<F>{p.x, FieldOps<F>::neg(p.y), p.z};
-}
-
-template <typename F>
-Projective<F> proj_select(const Projective<F> &a, const Projective<F> &b, uint64_t bit) {
-    using O = FieldOps<F>;
-    return Projective<F>{O::select(a.x, b.x, bit), O::select(a.y, b.y, bit),
-                         O::select(a.z, b.z, bit)};
-}
-
 // ---- constant-time windowed multi-scalar multiplication ---------------------------------------
 
 // Signed radix-16 digits in [−8, 8) of an unsigned integer of `limbs` limbs: k = Σ d_j·16^j.
@@ -385,7 +374,15 @@ Jacobian<F> multi_mul_ct(const Projective<F> (&tables)[Dims][9], const int8_t *d
         acc = proj_add(acc, table_lookup(tables[i], digits[i * count + count - 1]));
     }
     for (int j = count - 2; j >= 0; --j) {
-        for (int s = 0; s < 4; ++s) acc = proj_dbl(acc);
+        if constexpr (std::is_same_v<F, Fp2>) {
+            // Over Fp2 a squaring costs two thirds of a multiplication, so four Jacobian
+            // doublings (2M + 5S each) repay the two conversions around them.
+            Jacobian<F> t = jacobian_from_proj(acc);
+            for (int s = 0; s < 4; ++s) t = jac_dbl(t);
+            acc = proj_from_jacobian(t);
+        } else {
+            for (int s = 0; s < 4; ++s) acc = proj_dbl(acc);
+        }
         for (int i = 0; i < Dims; ++i) {
             acc = proj_add(acc, table_lookup(tables[i], digits[i * count + j]));
         }
