@@ -1,6 +1,8 @@
 -- Data model of Korscript: how raw input values are converted into the
 -- system's values (encodings and schemas), how values are exported back
--- into texts, and the canonical serialisation of tables.
+-- into texts, and the canonical serialisation of values.
+
+local CANONICAL = require('korscript_canonical')
 
 -- Calls fun with the value alone: tree walkers also pass the key, which
 -- conversion functions must not take for a second argument.
@@ -180,30 +182,22 @@ function export_obj(value, format)
     return conversion(value)
 end
 
--- The canonical serialisation in two parts: "K" and every leaf's key (and
--- plain value) as text, and the bytes of every leaf of the system's classes.
+-- The canonical serialisation of a table (see korscript_canonical).
 function serialize(tbl)
     assert(luatype(tbl) == 'table', 'Cannot serialize: not a table')
-    local strings = { 'K' }
-    local octets = OCTET.zero(1)
-    sort_apply(function(value, key)
-        strings[#strings + 1] = tostring(key)
-        local kind = type(value)
-        if kind == 'korrin.octet' then
-            octets = octets .. value
-        elseif iskor(kind) then
-            octets = octets .. value:octet()
-        else
-            strings[#strings + 1] = tostring(value)
-        end
-    end, tbl)
-    return { octets = octets, strings = table.concat(strings) }
+    return CANONICAL.serialize(tbl)
 end
 
-function KOR.serialize(value)
-    if luatype(value) ~= 'table' then return KOR.to_octet(value) end
-    local parts = serialize(value)
-    return OCTET.from_string(parts.strings) .. parts.octets
+-- Any value, table or not, in its injective, kind-tagged canonical form.
+function KOR.serialize(value) return CANONICAL.serialize(value) end
+
+-- What a Korscript program signs: the serialisation of the value behind a
+-- fixed prefix of ours, which keeps these signatures apart from those the
+-- same key makes over raw bytes for other purposes.
+KOR.SIGNATURE_DOMAIN = 'korrin-signature-v1:'
+
+function KOR.signed_message(value)
+    return OCTET.from_string(KOR.SIGNATURE_DOMAIN) .. KOR.serialize(value)
 end
 
 function KOR.to_octet(value)

@@ -139,7 +139,7 @@ When("create the signature of ''", function(doc)
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
     KOR.assert(ACK.signature == nil, 'Cannot overwrite existing object: signature')
     KOR.assert(ACK[doc] ~= nil, 'Object not found: ' .. doc)
-    ACK.signature = ECDH.sign(keypair.private_key, KOR.serialize(ACK[doc]))
+    ACK.signature = ECDH.sign(keypair.private_key, KOR.signed_message(ACK[doc]))
     KOR.CODEC.signature = {
         name = 'signature',
         encoding = CONF.output.encoding.name,
@@ -166,7 +166,7 @@ When("verify the '' is signed by ''", function(msg, name)
         signature = keyring_entry(ACK.signature, name)
         KOR.assert(signature ~= nil, 'Signature by ' .. name .. ' not found')
     end
-    KOR.assert(ECDH.verify(public_key, KOR.serialize(object), signature), not_authentic(name))
+    KOR.assert(ECDH.verify(public_key, KOR.signed_message(object), signature), not_authentic(name))
 end)
 
 When("verify the '' has a signature in '' by ''", function(msg, sig, name)
@@ -174,7 +174,7 @@ When("verify the '' has a signature in '' by ''", function(msg, sig, name)
     KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
     KOR.assert(ACK[msg] ~= nil, 'Object not found: ' .. msg)
     KOR.assert(ACK[sig] ~= nil, 'Signature not found: ' .. sig)
-    KOR.assert(ECDH.verify(public_key, KOR.serialize(ACK[msg]), ACK[sig]), not_authentic(name))
+    KOR.assert(ECDH.verify(public_key, KOR.signed_message(ACK[msg]), ACK[sig]), not_authentic(name))
 end)
 
 KOR.add_schema({
