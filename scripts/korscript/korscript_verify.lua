@@ -17,16 +17,18 @@ local function same_value(a, b)
     return a == b
 end
 
+local function refuse_mixed(table_name, other_name)
+    KOR.assert(false, 'Cannot verify equality: ' .. table_name .. ' is a table, ' .. other_name
+        .. ' is not')
+end
+
 -- Both operands must be present: two absent values are not equal, they
 -- are missing. When either is a table, both must be.
 local function operands(left, right)
     local a, b = found(left), found(right)
     local ta, tb = luatype(a) == 'table', luatype(b) == 'table'
-    if ta and not tb then
-        KOR.assert(false, 'Cannot verify equality: ' .. left .. ' is a table, ' .. right .. ' is not')
-    elseif tb and not ta then
-        KOR.assert(false, 'Cannot verify equality: ' .. right .. ' is a table, ' .. left .. ' is not')
-    end
+    if ta and not tb then refuse_mixed(left, right) end
+    if tb and not ta then refuse_mixed(right, left) end
     return a, b, ta
 end
 

@@ -55,7 +55,9 @@ EOF
 expected() {
     local upper
     upper=$(echo "$1" | tr 'a-z' 'A-Z')
-    printf '{"HMAC":"%s","configured":"%s","hash":"%s","kdf2":"%s","key_derivation":"%s","number":"%s","sha512":"%s"}' \
+    local format='"HMAC":"%s","configured":"%s","hash":"%s","kdf2":"%s"'
+    format+=',"key_derivation":"%s","number":"%s","sha512":"%s"'
+    printf "{$format}" \
         "$(hmac "$1")" "$(printf '%s' "$message" | digest "$1")" \
         "$(printf '%s' "$message" | digest sha256)" "$(kdf2 "$1")" "$(pbkdf2 "$upper")" \
         "$(printf '42' | digest "$1")" "$(printf '%s' "$message" | digest sha512)"
