@@ -46,7 +46,8 @@ When('create the ephemeral ids for today', function()
     KOR.assert(luatype(ACK.epoch) == 'number', 'Epoch length (minutes) not found')
     local epd = periods_per_day(ACK.epoch)
     local prf = prf_of(ACK.secret_day_key, ACK.broadcast_key)
-    I.spy(epd * ID_BYTES)
+    -- the size of the day's identifiers, in whole bytes
+    I.spy(math.floor(epd * ID_BYTES))
     local ids = {}
     for i = 0, epd do ids[#ids + 1] = I.spy(identifier(prf, i)) end
     ACK.ephemeral_ids = ids
