@@ -198,9 +198,13 @@ function KOR:parse(text)
     return true
 end
 
+-- A number that the interpreter cannot hold as written is refused rather
+-- than imported changed.
+local IMPORT_OPTIONS = { exact_numbers = true }
+
 local function decode_input(text)
     if not text then return {} end
-    return CONF.input.format.fun(text) or {}
+    return CONF.input.format.fun(text, IMPORT_OPTIONS) or {}
 end
 
 -- Numbers and values of our classes are what the guard lets through; the
