@@ -31,4 +31,13 @@ expect_status 0 "run with another seed"
 [ "$(sed -n 3p "$work/out")" != "$(echo "$first" | sed -n 3p)" ] ||
     fail "another seed draws other random bytes"
 
+# The run says, once, that it is deterministic; an unseeded run does not.
+deterministic='Random seed is external: the generator is deterministic, for tests only'
+run -c "debug=1,color=0,rngseed=hex:$seed" "$work/order.lua"
+expect_status 0 "seeded run at the default verbosity"
+expect_stderr "[*] $deterministic" "seeded run"
+[ "$(grep -cF -- "$deterministic" "$work/err")" -eq 1 ] || fail "the warning appears once"
+run -c "debug=1" "$work/order.lua"
+expect_no_stderr "$deterministic" "unseeded run"
+
 finish
