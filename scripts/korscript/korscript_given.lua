@@ -121,12 +121,16 @@ Given("have my '' named ''", function(definition, name)
     done()
 end)
 
+-- Validation runs the conversion, with its checks, and keeps nothing.
 Given("the '' is valid", function(name)
     pick(name)
+    operate_conversion(TMP)
     done()
 end)
 
 Given("my '' is valid", function(name)
+    KOR.assert(WHO, 'No identity specified, use: Given I am ...')
     pickin(WHO, name)
+    operate_conversion(TMP)
     done()
 end)
