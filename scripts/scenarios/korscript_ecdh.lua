@@ -22,16 +22,65 @@ local function message_header()
     return O.from_string(DEFAULT_HEADER)
 end
 
-local function sealed_message(key, plaintext)
-    local header = message_header()
+local function sealed_message(key, plaintext, header)
+    header = header or message_header()
     local iv = O.random(IV_BYTES)
     local text, checksum = ECDH.aead_encrypt(key, plaintext, iv, header)
     return { checksum = checksum, header = header, iv = iv, text = text }
 end
 
+-- Direction headers --------------------------------------------------------
+--
+-- Both directions between two key pairs share one session key. Unless the
+-- program gives its own header, a message between parties carries a header
+-- naming its sender and recipient; it is the authenticated data, so it
+-- cannot be altered, and a message handed back to its own sender under the
+-- other party's name no longer decrypts. Each name is preceded by its length,
+-- so no pair of names reads as another.
+
+local DIRECTION_PREFIX = 'korrin ecdh from '
+
+local function named(name) return #name .. ':' .. name end
+
+local function direction_from(sender) return DIRECTION_PREFIX .. named(sender) .. ' to ' end
+
+local function direction_header(sender, recipient)
+    return O.from_string(direction_from(sender) .. named(recipient))
+end
+
+-- The header of a message from own identity to a recipient: the heap's own
+-- header when there is one; without an identity the direction is unknown.
+local function header_for(recipient)
+    if ACK.header ~= nil or WHO == nil then return message_header() end
+    return direction_header(WHO, recipient)
+end
+
+local function starts_with(text, prefix) return string.sub(text, 1, #prefix) == prefix end
+
+-- A header of that form must name the sender, and own identity when known,
+-- as recipient; any other header is a peer's and is taken as it is.
+local function check_direction(header, sender)
+    if not starts_with(O.to_string(header), DIRECTION_PREFIX) then return end
+    if WHO == nil then
+        KOR.assert(starts_with(O.to_string(header), direction_from(sender)),
+            "Wrong direction: the secret message was not sent by '" .. sender .. "'")
+        return
+    end
+    KOR.assert(header == direction_header(sender, WHO),
+        "Wrong direction: the secret message was not sent by '" .. sender .. "' to '" .. WHO .. "'")
+end
+
 -- The agreed key of own private key and a peer's public key.
 local function session_key(private_key, public_key)
     local key = ECDH.session(private_key, public_key)
+    return key
+end
+
+-- The public key of a sender: an object named after the sender, or the
+-- sender's entry in the public keyring.
+local function sender_key(name)
+    local key = ACK[name]
+    if key == nil then key = keyring_entry(ACK.public_key, name) end
     return key
 end
 
@@ -111,23 +160,24 @@ When("encrypt the secret message of '' for ''", function(msg, name)
     local recipient = ACK.public_key[name]
     KOR.assert(recipient ~= nil, 'Public key not found for: ' .. name)
     KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
-    ACK.secret_message = sealed_message(session_key(keypair.private_key, recipient), ACK[msg])
+    local key = session_key(keypair.private_key, recipient)
+    ACK.secret_message = sealed_message(key, ACK[msg], header_for(name))
 end)
 
--- The sender's key is an object named after the sender or the sender's
--- entry in the public keyring; the message may be a keyring by sender.
+-- The message may be a keyring by sender. Its direction is checked once its
+-- tag has shown the header authentic.
 When("decrypt the text of '' from ''", function(msg, name)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keyring not found')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
     KOR.assert(ACK[msg] ~= nil, 'Data to decrypt not found: ' .. msg)
-    local sender = ACK[name]
-    if sender == nil then sender = keyring_entry(ACK.public_key, name) end
+    local sender = sender_key(name)
     KOR.assert(sender ~= nil, 'Key to decrypt not found, the public key from: ' .. name)
     local message = keyring_entry(ACK[msg], name) or ACK[msg]
     local key = session_key(keypair.private_key, sender)
     local text, checksum = ECDH.aead_decrypt(key, message.text, message.iv, message.header)
     KOR.assert(checksum == message.checksum, 'Failed verification of integrity for secret message')
+    check_direction(message.header, name)
     ACK.text = text
 end)
 

@@ -52,6 +52,15 @@ refused() {
     [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
 }
 
+# completes NAME PROGRAM KEYS DATA: the run completes, whatever it prints.
+completes() {
+    run_step "$@" || { fail "$1 did not complete"; cat "$work/$1.err" >&2; }
+}
+
+# warned NAME TEXT: the error stream of run NAME holds TEXT; not_warned: it does not.
+warned() { grep -qF -- "$2" "$work/$1.err" || fail "$1 did not warn: $2"; }
+not_warned() { ! grep -qF -- "$2" "$work/$1.err" || fail "$1 warned: $2"; }
+
 # merge A B: one JSON object with the members of the two compact objects.
 merge() {
     local a b
