@@ -19,6 +19,12 @@ local KOR = {
     CODEC = {},
 }
 
+-- Values imported from DATA, by identity (weak keys: the table follows the
+-- heap). DATA is written by whoever sent it, so a key found there proves
+-- nothing about who holds its private half.
+local function data_origin_table() return setmetatable({}, { __mode = 'k' }) end
+KOR.DATA_ORIGIN = data_origin_table()
+
 -- The heap.
 IN = { KEYS = {} }
 TMP = {}
@@ -44,6 +50,43 @@ function KOR.assert(condition, message)
     KOR.OK = false
     exitcode(1)
     error(message, 3)
+end
+
+-- A warning about what a program is doing, shown from the default verbosity
+-- (the host's warning level starts at 2); verbosity 0 asks for errors only.
+function KOR.warn(message)
+    KOR:wtrace(message)
+    if DEBUG > 0 then warn(message) end
+end
+
+local function is_object(value)
+    local kind = luatype(value)
+    return kind == 'table' or kind == 'userdata'
+end
+
+-- Records that value, and every table and object inside it, came from DATA.
+function KOR.mark_from_data(value, seen)
+    if not is_object(value) then return end
+    seen = seen or {}
+    if seen[value] then return end
+    seen[value] = true
+    KOR.DATA_ORIGIN[value] = true
+    if luatype(value) == 'table' then
+        for _, inner in lua_pairs(value) do KOR.mark_from_data(inner, seen) end
+    end
+end
+
+-- True when value, or anything inside it, was imported from DATA.
+function KOR.from_data(value, seen)
+    if not is_object(value) then return false end
+    if KOR.DATA_ORIGIN[value] then return true end
+    seen = seen or {}
+    if luatype(value) ~= 'table' or seen[value] then return false end
+    seen[value] = true
+    for _, inner in lua_pairs(value) do
+        if KOR.from_data(inner, seen) then return true end
+    end
+    return false
 end
 
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
@@ -164,6 +207,7 @@ function KOR:begin()
     ACK = {}
     OUT = {}
     self.CODEC = {}
+    self.DATA_ORIGIN = data_origin_table()
     WHO = nil
     collectgarbage('collect')
     self.machine = MACHINE.create({ initial = 'init', events = EVENTS, callbacks = CALLBACKS })

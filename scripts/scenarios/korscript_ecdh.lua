@@ -70,6 +70,42 @@ local function check_direction(header, sender)
         "Wrong direction: the secret message was not sent by '" .. sender .. "' to '" .. WHO .. "'")
 end
 
+-- Trust anchors -------------------------------------------------------------
+--
+-- The keys that say who a party is, and own key pair, belong in KEYS. One
+-- found in DATA (which fills what KEYS lacks) is warned about; with the rule
+-- set trust keys, the statement fails instead.
+
+local function refuses_data_keys()
+    local trust = CONF.trust
+    KOR.assert(trust == nil or trust == 'keys' or trust == 'data',
+        'Invalid trust setting: ' .. tostring(trust) .. ' (must be keys or data)')
+    return trust == 'keys'
+end
+
+local function check_anchor(what, key, strict)
+    if not KOR.from_data(key) then return end
+    local message = 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS'
+    KOR.assert(not strict, message)
+    KOR.warn(message)
+end
+
+local function own_name()
+    if WHO == nil then return 'the own key pair' end
+    return "the key pair of '" .. WHO .. "'"
+end
+
+-- Checks the public key a statement takes for party (when it names one) and,
+-- when with_keypair is set, own key pair; missing keys are left to the
+-- statement's own checks.
+local function check_trust(party, public_key, with_keypair)
+    local strict = refuses_data_keys()
+    if with_keypair then check_anchor(own_name(), ACK.keypair, strict) end
+    if party ~= nil then
+        check_anchor("the public key of '" .. party .. "'", public_key, strict)
+    end
+end
+
 -- The agreed key of own private key and a peer's public key.
 local function session_key(private_key, public_key)
     local key = ECDH.session(private_key, public_key)
@@ -152,6 +188,7 @@ end)
 -- Encryption between key pairs -------------------------------------------
 
 When("encrypt the secret message of '' for ''", function(msg, name)
+    check_trust(name, keyring_entry(ACK.public_key, name), true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keys not found: keypair')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keypair')
@@ -167,6 +204,7 @@ end)
 -- The message may be a keyring by sender. Its direction is checked once its
 -- tag has shown the header authentic.
 When("decrypt the text of '' from ''", function(msg, name)
+    check_trust(name, sender_key(name), true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keyring not found')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
@@ -184,6 +222,7 @@ end)
 -- Signatures ---------------------------------------------------------------
 
 When("create the signature of ''", function(doc)
+    check_trust(nil, nil, true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keyring not found')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
@@ -203,6 +242,7 @@ local function not_authentic(name) return 'The signature by ' .. name .. ' is no
 -- A table carries its signature in its own field, which is taken out before
 -- the rest is checked; any other value is signed in the signature keyring.
 When("verify the '' is signed by ''", function(msg, name)
+    check_trust(name, keyring_entry(ACK.public_key, name))
     local public_key = keyring_entry(ACK.public_key, name)
     KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
     local object = ACK[msg]
@@ -220,6 +260,7 @@ When("verify the '' is signed by ''", function(msg, name)
 end)
 
 When("verify the '' has a signature in '' by ''", function(msg, sig, name)
+    check_trust(name, keyring_entry(ACK.public_key, name))
     local public_key = keyring_entry(ACK.public_key, name)
     KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
     KOR.assert(ACK[msg] ~= nil, 'Object not found: ' .. msg)
