@@ -8,6 +8,8 @@
 
 local DEFAULT_HEADER = 'DefaultHeader'
 local IV_BYTES = 32
+-- A shared secret is hashed once, without salt: shorter ones can be guessed.
+local SHARED_SECRET_BYTES = 32
 
 -- An entry of a keyring: only a table is a keyring, whatever else the heap
 -- may hold under that name (a single public key, a byte string).
@@ -120,6 +122,20 @@ local function sender_key(name)
     return key
 end
 
+local function byte_length(value)
+    local kind = type(value)
+    if kind == 'korrin.octet' then return #value end
+    if iskor(kind) then return #value:octet() end
+    return #tostring(value)
+end
+
+local function check_shared_secret(secret)
+    if secret == nil or byte_length(secret) >= SHARED_SECRET_BYTES then return end
+    KOR.warn('Shared secret of ' .. byte_length(secret) .. ' bytes: it is hashed once without'
+        .. ' salt, so a guessable secret falls to offline guessing; use '
+        .. SHARED_SECRET_BYTES .. ' random bytes')
+end
+
 -- Schemas ----------------------------------------------------------------
 
 local function checked_public_key(key)
@@ -165,6 +181,7 @@ end)
 -- Encryption with a shared secret ----------------------------------------
 
 When("encrypt the secret message '' with ''", function(msg, sec)
+    check_shared_secret(ACK[sec])
     KOR.assert(ACK[msg] ~= nil, 'Data to encrypt not found: ' .. msg)
     KOR.assert(ACK[sec] ~= nil, 'Secret used to encrypt not found: ' .. sec)
     KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
