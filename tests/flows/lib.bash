@@ -52,6 +52,18 @@ refused() {
     [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
 }
 
+# unreadable NAME PROGRAM KEYS DATA MESSAGE: the run fails before any statement,
+# reporting MESSAGE (an input that is not read, a line that is not parsed).
+unreadable() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "$message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
 # completes NAME PROGRAM KEYS DATA: the run completes, whatever it prints.
 completes() {
     run_step "$@" || { fail "$1 did not complete"; cat "$work/$1.err" >&2; }
