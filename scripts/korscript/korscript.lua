@@ -20,8 +20,7 @@ local KOR = {
 }
 
 -- Values imported from DATA, by identity (weak keys: the table follows the
--- heap). DATA is written by whoever sent it, so a key found there proves
--- nothing about who holds its private half.
+-- heap); see korscript_origin.
 local function data_origin_table() return setmetatable({}, { __mode = 'k' }) end
 KOR.DATA_ORIGIN = data_origin_table()
 
@@ -57,36 +56,6 @@ end
 function KOR.warn(message)
     KOR:wtrace(message)
     if DEBUG > 0 then warn(message) end
-end
-
-local function is_object(value)
-    local kind = luatype(value)
-    return kind == 'table' or kind == 'userdata'
-end
-
--- Records that value, and every table and object inside it, came from DATA.
-function KOR.mark_from_data(value, seen)
-    if not is_object(value) then return end
-    seen = seen or {}
-    if seen[value] then return end
-    seen[value] = true
-    KOR.DATA_ORIGIN[value] = true
-    if luatype(value) == 'table' then
-        for _, inner in lua_pairs(value) do KOR.mark_from_data(inner, seen) end
-    end
-end
-
--- True when value, or anything inside it, was imported from DATA.
-function KOR.from_data(value, seen)
-    if not is_object(value) then return false end
-    if KOR.DATA_ORIGIN[value] then return true end
-    seen = seen or {}
-    if luatype(value) ~= 'table' or seen[value] then return false end
-    seen[value] = true
-    for _, inner in lua_pairs(value) do
-        if KOR.from_data(inner, seen) then return true end
-    end
-    return false
 end
 
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end

@@ -405,8 +405,8 @@ end
 
 local function checked_number(text, pos, word, value)
     if exact_numbers and not number_kept(word, value) then
-        fail(text, pos, "number '" .. word .. "' does not fit the 32-bit number model (it would become "
-            .. tostring(value) .. ")")
+        fail(text, pos, "number '" .. word .. "' does not fit the 32-bit number model"
+            .. " (it would become " .. tostring(value) .. ")")
     end
     return value
 end

@@ -74,23 +74,7 @@ end
 
 -- Trust anchors -------------------------------------------------------------
 --
--- The keys that say who a party is, and own key pair, belong in KEYS. One
--- found in DATA (which fills what KEYS lacks) is warned about; with the rule
--- set trust keys, the statement fails instead.
-
-local function refuses_data_keys()
-    local trust = CONF.trust
-    KOR.assert(trust == nil or trust == 'keys' or trust == 'data',
-        'Invalid trust setting: ' .. tostring(trust) .. ' (must be keys or data)')
-    return trust == 'keys'
-end
-
-local function check_anchor(what, key, strict)
-    if not KOR.from_data(key) then return end
-    local message = 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS'
-    KOR.assert(not strict, message)
-    KOR.warn(message)
-end
+-- The keys that say who a party is, and own key pair, belong in KEYS.
 
 local function own_name()
     if WHO == nil then return 'the own key pair' end
@@ -98,14 +82,10 @@ local function own_name()
 end
 
 -- Checks the public key a statement takes for party (when it names one) and,
--- when with_keypair is set, own key pair; missing keys are left to the
--- statement's own checks.
+-- when with_keypair is set, own key pair.
 local function check_trust(party, public_key, with_keypair)
-    local strict = refuses_data_keys()
-    if with_keypair then check_anchor(own_name(), ACK.keypair, strict) end
-    if party ~= nil then
-        check_anchor("the public key of '" .. party .. "'", public_key, strict)
-    end
+    if with_keypair then KOR.check_key_origin(own_name(), ACK.keypair) end
+    if party ~= nil then KOR.check_key_origin("the public key of '" .. party .. "'", public_key) end
 end
 
 -- The agreed key of own private key and a peer's public key.

@@ -27,7 +27,8 @@ iv_of() { sed -E 's/.*"iv":"([^"]*)".*/\1/' "$work/$1.json"; }
 
 w=$work
 deterministic='Random seed is external: the generator is deterministic, for tests only'
-short_secret='Shared secret of 28 bytes: it is hashed once without salt, so a guessable secret falls to offline guessing; use 32 random bytes'
+short_secret='Shared secret of 28 bytes: it is hashed once without salt, so a guessable secret'
+short_secret+=' falls to offline guessing; use 32 random bytes'
 printf '{"secret":"correct horse battery staple"}' >"$w/passphrase-secret.json"
 printf '{"secret":"%s"}' "$(head -c 32 /dev/urandom | base64 -w 0)" >"$w/random-secret.json"
 printf '{"message":"first"}' >"$w/first.json"
