@@ -50,9 +50,11 @@ local function finite_g2_field(obj, key, where)
     return finite(g2_field(obj, key, where), key, where)
 end
 
--- A nested object of the document, present and a table.
+-- A nested object of the document, present and a table, as it stands: its
+-- leaves are decoded once, by the field readers.
 local function section(obj, key, where)
-    local value = KOR.get(obj, key)
+    local value = luatype(obj) == 'table' and obj[key] or nil
+    KOR.assert(value ~= nil, 'Key not found in object conversion: ' .. key)
     KOR.assert(luatype(value) == 'table', where .. ' field ' .. key .. ' is not an object')
     return value
 end
