@@ -24,35 +24,32 @@ enum class level { error, warning, notice, act, debug };
 
 struct line_style {
     int threshold;
-    const char *plain;
-    const char *colour;  // nullptr: the plain template also when colour is on
+    const char *tag;     // three characters, a space follows
+    const char *colour;  // nullptr: the tag stays plain when colour is on
 };
 
 const line_style &style_of(level l) {
     static const line_style styles[] = {
-        {0, "[!] %s\n", RED},     {2, "[W] %s\n", YELLOW},  {1, "[*] %s\n", GREEN},
-        {1, " .  %s\n", nullptr}, {3, "[D] %s\n", nullptr},
+        {0, "[!]", RED},     {2, "[W]", YELLOW},  {1, "[*]", GREEN},
+        {1, " . ", nullptr}, {3, "[D]", nullptr},
     };
     return styles[static_cast<int>(l)];
 }
 
-// Builds "<prefix><format>\n" in the line buffer; the caller's conversions stay live.
+// Builds "<tag> <format>\n" in the line buffer; the caller's conversions stay live.
 void assemble(const line_style &s, const char *format) {
     constexpr size_t limit = LINE_BUFFER - 1;
-    const char *prefix = s.plain;
     if (color && s.colour) {
-        const char *tag = s.plain;  // "[!] %s\n": the tag is the first three characters
-        char tag3[4] = {tag[0], tag[1], tag[2], 0};
         if (Z)
-            Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
+            Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, s.tag, RESET, format);
         else
-            std::snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, tag3, RESET, format);
+            std::snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, s.tag, RESET, format);
         return;
     }
     if (Z)
-        Z->snprintf(line_buffer, limit, prefix, format);
+        Z->snprintf(line_buffer, limit, "%s %s\n", s.tag, format);
     else
-        std::snprintf(line_buffer, limit, prefix, format);
+        std::snprintf(line_buffer, limit, "%s %s\n", s.tag, format);
 }
 
 void log_line(level l, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
@@ -61,6 +58,8 @@ void log_line(level l, const char *format, va_list args) {
     const line_style &s = style_of(l);
     if (!format || verbosity < s.threshold) return;
     assemble(s, format);
+    // The assembled line is the caller's format between a prefix and a line end:
+    // its conversions are the caller's, checked against args where it was called.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     kor_write_err_va(line_buffer, args);
