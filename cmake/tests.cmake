@@ -45,3 +45,11 @@ foreach(test ${FLOW_TESTS})
     get_filename_component(name ${test} NAME_WE)
     add_test(NAME flows/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
 endforeach()
+
+# The include graph keeps the layers: the host includes no class header, the
+# kit nothing of ours; the second test shows that the check refuses what it must.
+add_test(NAME build/layers COMMAND bash ${CMAKE_SOURCE_DIR}/build/check-layers.sh
+                                   ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME build/layer_check_cases
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/check_layers.sh
+                 ${CMAKE_SOURCE_DIR}/build/check-layers.sh)

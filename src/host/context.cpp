@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/octet.h"
-#include "crypto/random.h"
+#include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
 #include "host/log.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -96,9 +96,7 @@ int declare_inputs(lua_State *L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
-    kor_open_class(L, "octet", luaopen_octet, 0);
-    lua_pop(L, 1);
-    push_buffer_to_octet(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
+    kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
     if (data) {
         func(L, "%s", "declaring global: DATA");

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "crypto/octet.h"
+#include "host/classes.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "lauxlib.h"
@@ -102,8 +102,9 @@ int script_act(lua_State *L) {
 
 int script_write(lua_State *L) {
     if (has_buffer(target::out)) return print_arguments(L, target::out, ' ', nullptr);
-    octet *o = o_arg(L, 1);
-    write_all(STDOUT_FILENO, o->val, static_cast<size_t>(o->len));
+    size_t length = 0;
+    const char *bytes = kor_byte_string_arg(L, 1, &length);
+    write_all(STDOUT_FILENO, bytes, length);
     return 0;
 }
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
+#include "host/random.h"
 #include "host_test_support.h"
 #include "lua.h"
 

@@ -28,6 +28,33 @@ TEST(Streams, WriteWithABufferEndsEachArgumentWithASpace) {
     EXPECT_EQ("a b \tc ", r.out);
 }
 
+// Without an output buffer, write puts the bytes of its first argument on
+// descriptor 1 unchanged, through the byte string conversion of arguments.
+TEST(Streams, WriteWithoutABufferPutsTheRawBytesOfItsFirstArgument) {
+    struct write_case {
+        const char *script;
+        int status;
+        std::string out, err;
+    };
+    const write_case cases[] = {
+        {"write(OCTET.from_hex('610062')) write('cd', 'ignored') exitcode(0)", 0,
+         std::string("a\0bcd", 5), ""},
+        {"write('')", 1, "", "failed implicit conversion from string to octet"},
+        {"write({})", 1, "", "cannot convert table to korin.octet"},
+    };
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.script);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = korrin_exec(c.script, (RESET + "debug=0").c_str(), nullptr, nullptr);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.out, out);
+        EXPECT_NE(std::string::npos, err.find(c.err));
+    }
+}
+
 TEST(Streams, ZeroBytesReachTheBufferWhole) {
     char out[16];
     std::memset(out, 'X', sizeof out);
