@@ -8,6 +8,7 @@
 #include "host/classes.h"
 #include "host/context.h"
 #include "host/log.h"
+#include "host/stream.h"
 #include "lauxlib.h"
 #include "lua.h"
 
