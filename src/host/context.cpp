@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crypto/kit/hex.h"
 #include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
@@ -47,19 +48,13 @@ void choose_formatter(kor_context *ctx) {
     }
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-// The configuration parser has checked that the seed text is 128 hex digits.
-void take_configured_seed(kor_context *ctx) {
+// The configuration parser has checked that the seed text is 128 hex digits;
+// a seed that still does not decode is refused rather than used as zeros.
+bool take_configured_seed(kor_context *ctx) {
     ctx->seed_external = 1;
-    std::memset(ctx->seed, 0, sizeof ctx->seed);
-    for (size_t i = 0; i < KOR_SEED_SIZE; i++)
-        ctx->seed[i] = static_cast<uint8_t>(hex_value(SETTINGS.rngseed[2 * i]) << 4 |
-                                            hex_value(SETTINGS.rngseed[2 * i + 1]));
+    if (kor::kit::hex_decode(ctx->seed, SETTINGS.rngseed, KOR_SEED_SIZE)) return true;
+    error(nullptr, "%s", "Invalid rngseed data (must be 128 hexadecimal digits)");
+    return false;
 }
 
 int panic_handler(lua_State *L) {
@@ -154,7 +149,7 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     kor_context *ctx = new_context();
     if (!ctx) return nullptr;
     choose_formatter(ctx);
-    if (SETTINGS.rngseed[0]) take_configured_seed(ctx);
+    if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
     ctx->rng = rng_alloc();
     if (!ctx->rng) return fail_init(ctx);
 
