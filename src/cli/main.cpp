@@ -10,6 +10,7 @@
 
 #include "cli/banner.h"
 #include "cli/file_loader.h"
+#include "cli/protected.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -221,16 +222,13 @@ int main(int argc, char **argv) {
         kor_exec_script(ctx, opts.lib);
     }
     load_script();
-    if (SETTINGS.seccomp) {
-        // Never run unprotected when protection was asked for.
-        error(nullptr, "%s", "Protected mode is not available in this build");
-        kor_teardown(ctx);
+    int status = 0;
+    if (SETTINGS.seccomp)
+        status = run_protected(ctx, opts.script, opts.korscript);
+    else if (opts.korscript ? kor_exec_korscript(ctx, opts.script)
+                            : kor_exec_script(ctx, opts.script))
         finish(1);
-    }
-    int failed =
-        opts.korscript ? kor_exec_korscript(ctx, opts.script) : kor_exec_script(ctx, opts.script);
-    if (failed) finish(1);
     kor_teardown(ctx);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));
-    finish(0);
+    finish(status);
 }
