@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "cli/banner.h"
+#include "cli/console.h"
 #include "cli/file_loader.h"
 #include "cli/protected.h"
 #include "host/config.h"
@@ -199,10 +200,7 @@ int main(int argc, char **argv) {
     if (get_debug() > 0) print_banner();
     if (*opts.keys_name) load_named("KEYS", opts.keys_name, opts.keys);
     if (*opts.data_name) load_named("DATA", opts.data_name, opts.data);
-    if (opts.interactive) {
-        error(nullptr, "%s", "The interactive console is not available in this build");
-        finish(1);
-    }
+    if (opts.interactive) finish(run_console(given(opts.conf), given(opts.keys), given(opts.data)));
     if (*opts.conf)
         act(nullptr, "configuration: %s", opts.conf);
     else
