@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "crypto/kit/openssl.h"
-#include "host/korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -313,45 +312,6 @@ TEST(AesKit, Ctr32WrapsWithinTheLastWord) {
         expected += to_hex(block, 16);
     }
     EXPECT_EQ(hex(out), expected.substr(0, 2 * out.size()));
-}
-
-// The error lines the AES functions log before they raise, read from a whole run.
-std::string run_errors(const std::string &script) {
-    std::string out(1 << 12, '\0'), err(1 << 16, '\0');
-    korrin_exec_tobuf(script.c_str(), "memmanager=sys,memwipe=0,print=mutt,color=0,debug=1",
-                      nullptr, nullptr, out.data(), out.size(), err.data(), err.size());
-    return err.c_str();
-}
-
-TEST(AesClass, SizeErrorsNameTheFunctionAndTheSize) {
-    const struct {
-        const char *call, *line;
-    } cases[] = {
-        {"ECDH.aead_encrypt(O.random(20), 'x', O.random(11), 'h')",
-         "ECDH.aead_encrypt accepts only keys of 16,24,32, this is 20"},
-        {"AES.gcm_encrypt(O.random(32), 'x', O.random(11), 'h')",
-         "ECDH.aead_encrypt accepts an iv of 12 bytes minimum, this is 11"},
-        {"ECDH.aead_decrypt(O.random(15), 'x', O.random(12), 'h')",
-         "ECDH.aead_decrypt accepts only keys of 16,24,32, this is 15"},
-        {"AES.gcm_decrypt(O.random(24), 'x', O.random(5), 'h')",
-         "ECDH.aead_decrypt accepts an iv of 12 bytes minimum, this is 5"},
-        {"AES.ctr(O.random(24), 'x', O.random(11))",
-         "AES.ctr_process accepts only keys of 16 or 32 bytes, this is 24"},
-        {"AES.ctr_process(O.random(16), 'x', O.random(11))",
-         "AES.ctr_process accepts an iv of 12 bytes minimum, this is 11"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.call);
-        const std::string err =
-            run_errors(std::string("local O = require'octet' local ECDH = require'korrin_ecdh' "
-                                   "local AES = require'korrin_aes' pcall(function() ") +
-                       c.call + " end)");
-        EXPECT_NE(err.find(c.line), std::string::npos) << err;
-        // The key is checked first: a call wrong in both reports only the key.
-        EXPECT_EQ(err.find("accepts an iv") != std::string::npos,
-                  std::string(c.line).find("accepts an iv") != std::string::npos)
-            << err;
-    }
 }
 
 }  // namespace

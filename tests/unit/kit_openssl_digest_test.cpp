@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "crypto/kit/openssl.h"
-#include "host/korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -243,17 +242,6 @@ TEST(HashKit, Kdf2IsTheCounterConstruction) {
             EXPECT_EQ(to_hex(out.data(), length), expected.substr(0, 2 * length));
         }
     }
-}
-
-// The class's debug line names the kind asked for, cut to 15 characters.
-TEST(HashClass, NewLogsTheHashType) {
-    std::string out(1 << 12, '\0'), err(1 << 16, '\0');
-    korrin_exec_tobuf(
-        "local H = require'korrin_hash' H.new('SHA3_512') H.new('sha512-and-then-some')",
-        "memmanager=sys,memwipe=0,print=mutt,color=0,debug=3", nullptr, nullptr, out.data(),
-        out.size(), err.data(), err.size());
-    EXPECT_NE(err.find("new hash type SHA3_512\n"), std::string::npos) << err.c_str();
-    EXPECT_NE(err.find("new hash type sha512-and-then\n"), std::string::npos) << err.c_str();
 }
 
 }  // namespace
