@@ -22,7 +22,7 @@ inline constexpr std::array<uint64_t, 2> kH1 = table::hex_limbs<2>(table::kH1);
 
 // (u − 1)/3 (63 bits; u ≡ 1 mod 3), a factor of the G1 cofactor and of the final exponentiation.
 constexpr uint64_t u_minus_1_over_3() {
-    unsigned __int128 u = (static_cast<unsigned __int128>(kU[1]) << 64) | kU[0];
+    limb_wide u = (static_cast<limb_wide>(kU[1]) << 64) | kU[0];
     return static_cast<uint64_t>((u - 1) / 3);
 }
 inline constexpr uint64_t kUMinus1Over3 = u_minus_1_over_3();

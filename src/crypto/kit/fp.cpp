@@ -70,7 +70,7 @@ bool less(const uint64_t a[N], const uint64_t b[N]) {
 
 void sub_in_place(uint64_t a[N], const uint64_t b[N]) {
     uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) a[j] = fp_internal::subb(a[j], b[j], borrow);
+    for (int j = 0; j < N; ++j) a[j] = limb_subb(a[j], b[j], borrow);
 }
 
 void shr1(uint64_t a[N]) {
@@ -82,7 +82,7 @@ void shr1(uint64_t a[N]) {
 void half_mod_p(uint64_t x[N]) {
     if (x[0] & 1) {
         uint64_t carry = 0;
-        for (int j = 0; j < N; ++j) x[j] = fp_internal::addc(x[j], fp_internal::P[j], carry);
+        for (int j = 0; j < N; ++j) x[j] = limb_addc(x[j], fp_internal::P[j], carry);
         // x + p < 2^384, so no carry is lost
     }
     shr1(x);
@@ -94,7 +94,7 @@ void sub_mod_p(uint64_t x[N], const uint64_t y[N]) {
     sub_in_place(x, y);
     if (under) {
         uint64_t carry = 0;
-        for (int j = 0; j < N; ++j) x[j] = fp_internal::addc(x[j], fp_internal::P[j], carry);
+        for (int j = 0; j < N; ++j) x[j] = limb_addc(x[j], fp_internal::P[j], carry);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/kit/wipe.h"
+
 namespace kor::kit {
 namespace {
 
@@ -156,7 +158,7 @@ struct gcm_values {
     uint8_t j0[aes_block_bytes];             // pre-counter block of the iv
     uint8_t mask[aes_block_bytes];           // AES_K(J0), the tag mask of the iv
     uint8_t counter[aes_block_bytes];        // inc32(J0), the first block of keystream
-    ~gcm_values() { OPENSSL_cleanse(this, sizeof *this); }
+    ~gcm_values() { wipe_zero(this, sizeof *this); }
 };
 
 // GHASH_H(A || pad || C || pad || [8|A|]_64 || [8|C|]_64), the hash behind every GCM tag.
@@ -189,7 +191,7 @@ bool ghash(bytes_in key, const gcm_values &v, bytes_in a, bytes_in c, uint8_t ou
     xor_block(correction, wanted);
     gf128_mul(correction, v.hash_key);
     xor_block(out, correction);
-    OPENSSL_cleanse(correction, sizeof correction);
+    wipe_zero(correction, sizeof correction);
     return true;
 }
 
@@ -322,7 +324,7 @@ bool kdf2(digest_kind kind, bytes_in z, bytes_out out) {
         if (ok) std::memcpy(out.data(), digest, take);
         out = out.subspan(take);
     }
-    OPENSSL_cleanse(digest, sizeof digest);
+    wipe_zero(digest, sizeof digest);
     return ok;
 }
 
@@ -382,7 +384,7 @@ bool gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_i
         out += piece;
         store_be32(block + 12, 0);
     }
-    OPENSSL_cleanse(block, sizeof block);
+    wipe_zero(block, sizeof block);
     return ok;
 }
 

@@ -328,7 +328,7 @@ T ct_lookup(const T (&table)[N], uint64_t index) {
     uint64_t acc[kWords] = {};
     for (uint64_t j = 0; j < N; ++j) {
         uint64_t diff = j ^ index;
-        uint64_t hit = fp_internal::mask_of(((diff | (0 - diff)) >> 63) ^ 1);
+        uint64_t hit = limb_mask(limb_is_nonzero(diff) ^ 1);
         uint64_t words[kWords];
         std::memcpy(words, &table[j], sizeof words);
         for (size_t w = 0; w < kWords; ++w) acc[w] |= words[w] & hit;

@@ -9,11 +9,6 @@ namespace kor::kit {
 
 namespace {
 
-using fp_internal::addc;
-using fp_internal::mac;
-using fp_internal::mask_of;
-using fp_internal::subb;
-
 // ---- compile-time helpers -----------------------------------------------------------------
 
 // ⌊2^e / d⌋ as L limbs, by bit-serial long division (compile time only).
@@ -26,7 +21,7 @@ constexpr std::array<uint64_t, L> reciprocal(const std::array<uint64_t, D> &d, i
         r[0] = (r[0] << 1) | (bit == e ? 1 : 0);
         std::array<uint64_t, D + 1> diff{};
         uint64_t borrow = 0;
-        for (size_t j = 0; j <= D; ++j) diff[j] = subb(r[j], j < D ? d[j] : 0, borrow);
+        for (size_t j = 0; j <= D; ++j) diff[j] = limb_subb(r[j], j < D ? d[j] : 0, borrow);
         if (borrow == 0) {
             r = diff;
             if (bit / 64 < static_cast<int>(L)) q[bit / 64] |= uint64_t{1} << (bit % 64);
@@ -37,10 +32,9 @@ constexpr std::array<uint64_t, L> reciprocal(const std::array<uint64_t, D> &d, i
 
 // u² = (2^64 + c)² as three limbs, c = u − 2^64.
 constexpr std::array<uint64_t, 3> u_squared() {
-    using fp_internal::u128;
     uint64_t c = curve::kU[0];
-    u128 c2 = static_cast<u128>(c) * c;
-    u128 mid = (static_cast<u128>(c) << 1) + static_cast<uint64_t>(c2 >> 64);
+    limb_wide c2 = static_cast<limb_wide>(c) * c;
+    limb_wide mid = (static_cast<limb_wide>(c) << 1) + static_cast<uint64_t>(c2 >> 64);
     return {static_cast<uint64_t>(c2), static_cast<uint64_t>(mid),
             static_cast<uint64_t>(mid >> 64) + 1};
 }
@@ -63,7 +57,7 @@ void mul_limbs(uint64_t (&out)[A + B], const uint64_t *a, const std::array<uint6
     for (auto &w : out) w = 0;
     for (size_t i = 0; i < A; ++i) {
         uint64_t carry = 0;
-        for (size_t j = 0; j < B; ++j) out[i + j] = mac(out[i + j], a[i], b[j], carry);
+        for (size_t j = 0; j < B; ++j) out[i + j] = limb_mac(out[i + j], a[i], b[j], carry);
         out[i + B] = carry;
     }
 }
@@ -73,8 +67,8 @@ template <size_t N, size_t D>
 void subtract_if_not_below(uint64_t (&v)[N], const std::array<uint64_t, D> &d) {
     uint64_t diff[N];
     uint64_t borrow = 0;
-    for (size_t j = 0; j < N; ++j) diff[j] = subb(v[j], j < D ? d[j] : 0, borrow);
-    uint64_t keep = mask_of(borrow);
+    for (size_t j = 0; j < N; ++j) diff[j] = limb_subb(v[j], j < D ? d[j] : 0, borrow);
+    uint64_t keep = limb_mask(borrow);
     for (size_t j = 0; j < N; ++j) v[j] = (v[j] & keep) | (diff[j] & ~keep);
 }
 
@@ -93,16 +87,16 @@ void divmod_barrett(uint64_t (&q)[Q], uint64_t (&rem)[K], const uint64_t (&k)[K]
     uint64_t qd[Q + D];
     mul_limbs<Q, D>(qd, q, d);
     uint64_t borrow = 0;
-    for (size_t j = 0; j < K; ++j) rem[j] = subb(k[j], j < Q + D ? qd[j] : 0, borrow);
+    for (size_t j = 0; j < K; ++j) rem[j] = limb_subb(k[j], j < Q + D ? qd[j] : 0, borrow);
     for (int step = 0; step < 3; ++step) {
         uint64_t diff[K];
         uint64_t b = 0;
-        for (size_t j = 0; j < K; ++j) diff[j] = subb(rem[j], j < D ? d[j] : 0, b);
-        uint64_t take = mask_of(b ^ 1);
+        for (size_t j = 0; j < K; ++j) diff[j] = limb_subb(rem[j], j < D ? d[j] : 0, b);
+        uint64_t take = limb_mask(b ^ 1);
         for (size_t j = 0; j < K; ++j) rem[j] = (rem[j] & ~take) | (diff[j] & take);
         // q += take
         uint64_t carry = take & 1;
-        for (size_t j = 0; j < Q; ++j) q[j] = addc(q[j], 0, carry);
+        for (size_t j = 0; j < Q; ++j) q[j] = limb_addc(q[j], 0, carry);
     }
 }
 
@@ -137,7 +131,7 @@ void scalar_split_glv(uint64_t k0[3], uint64_t k1[3], const Scalar &k) {
     divmod_barrett<5, 3, 2, 4>(q, rem, kr, kU2, kMuU2);
     uint64_t carry = 0;
     for (int j = 0; j < 3; ++j) {
-        k0[j] = addc(rem[j], q[j], carry);  // k0 = (k mod u²) + q < 2^130
+        k0[j] = limb_addc(rem[j], q[j], carry);  // k0 = (k mod u²) + q < 2^130
         k1[j] = q[j];
     }
 }
