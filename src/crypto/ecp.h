@@ -42,7 +42,7 @@ int _ecp_to_octet(octet *o, const ecp *e);
 // A scalar read from the BIG at argument i, wiped when it goes out of scope, also when an error
 // unwinds the stack. A double BIG raises double_refusal.
 struct big_scalar {
-    kor::kit::Scalar value;
+    kor::kit::big384 value;
     big_scalar(lua_State *L, int i, const char *double_refusal);
     ~big_scalar();
     big_scalar(const big_scalar &) = delete;

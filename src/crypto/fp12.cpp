@@ -51,14 +51,14 @@ fp12 *push_value(lua_State *L, const kit::Fp12 &value, bool in_gt) {
 
 // ---- Powers outside GT ----
 
-uint64_t window_of(const kit::Scalar &k, int window) {
+uint64_t window_of(const kit::big384 &k, int window) {
     const int bit = window * kWindowBits;
     return (k.limb[bit / 64] >> (bit % 64)) & (kWindowSize - 1);
 }
 
 // f^k over the whole 384-bit exponent, for any f: fixed 4-bit windows, every table entry read
 // for every window, so the time does not depend on k.
-kit::Fp12 pow_any(const kit::Fp12 &f, const kit::Scalar &k) {
+kit::Fp12 pow_any(const kit::Fp12 &f, const kit::big384 &k) {
     kit::Fp12 table[kWindowSize];
     table[0] = kit::fp12_one();
     for (int i = 1; i < kWindowSize; i++) table[i] = kit::fp12_mul(table[i - 1], f);

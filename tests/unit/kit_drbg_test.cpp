@@ -1,12 +1,12 @@
 // The generator's block function and construction against independent answers.
-#include "crypto/kit/drbg.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <cstring>
 #include <vector>
+
+#include "crypto/kit/drbg.h"
 
 using kor::kit::drbg;
 

@@ -43,12 +43,12 @@ std::string hex_of(const G2 &p) {
     return test::to_hex(out, n);
 }
 
-Scalar scalar_of_mpz(const Mpz &m) {
+big384 scalar_of_mpz(const Mpz &m) {
     auto l = test::limbs_of_mpz<6>(m);
-    return Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}};
+    return big384{{l[0], l[1], l[2], l[3], l[4], l[5]}};
 }
 
-Scalar order_r() {
+big384 order_r() {
     return scalar_of_mpz(Mpz(table::kR));
 }
 
@@ -140,7 +140,7 @@ TEST(KitG2, ScalarMultiplicationMatchesDoubleAndAdd) {
     for (size_t n = 0; n < scalars.size(); ++n) {
         const Mpz &m = scalars[n];
         SCOPED_TRACE(m.hex());
-        Scalar k = scalar_of_mpz(m);
+        big384 k = scalar_of_mpz(m);
         G2 expect = reference_mul(g, m);
         EXPECT_EQ(g2_eq(g2_mul(g, k), expect), 1u);
         EXPECT_EQ(g2_eq(g2_mul_vartime(g, k), expect), 1u);
@@ -169,7 +169,7 @@ TEST(KitG2, PsiIsMultiplicationByP) {
 TEST(KitG2, SubgroupTestAgreesWithOrderR) {
     SeededRng rng(kSeed + 3);
     SCOPED_TRACE(rng.trace());
-    Scalar r = order_r();
+    big384 r = order_r();
     std::vector<G2> points = {g2_infinity(), g2_generator()};
     for (int n = 0; n < 4; ++n) {
         G2 p = random_twist_point(rng);

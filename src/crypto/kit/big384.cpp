@@ -1,4 +1,4 @@
-// 384-bit unsigned integer arithmetic: limb primitives, Barrett reduction, binary inversion.
+// 384-bit unsigned integer arithmetic: reduction, division, binary inversion, Montgomery.
 //
 // Reduction uses one Barrett constant per modulus, mu = floor(2^768 / m), which serves every
 // dividend below 2^768 whatever the modulus size, so single and double values, products and the
@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 
+#include "crypto/kit/barrett.h"
 #include "crypto/kit/limb.h"
 
 namespace kor::kit {
@@ -170,38 +171,23 @@ struct reciprocal_op {
 // ---- Barrett reduction ----
 
 // For m >= 2 of k bits, not a power of two, N limbs, and x < 2^768: q = floor(x / m) and
-// r = x mod m. With x1 = floor(x / 2^(k-1)) and mu = floor(2^768 / m) < 2^(769-k), both of L
-// limbs, the estimate floor(x1·mu / 2^(769-k)) is at most two below the quotient, so the
-// remainder x - q·m is below 3m and two masked subtractions finish both.
+// r = x mod m, with x1 = floor(x / 2^(k-1)) and mu = floor(2^768 / m) < 2^(769-k), both of L
+// limbs. The shifts meet the Barrett conditions: x < 2^768 = 2^((k-1) + (769-k)), and
+// 2^(k-1) < m since m is not a power of two.
 template <std::size_t N>
 struct barrett_op {
     static constexpr std::size_t L = dbig384_limbs + 1 - N;
 
     static void run(const big_modulus &m, limb *q, limb *r, const limb *x) {
         const unsigned k = m.bits();
-        limb x1[L];
-        limbs_shr<L, dbig384_limbs>(x1, x, k - 1);
-        limb product[2 * L];
-        limbs_mul<L, L>(product, x1, m.reciprocal());
         limb quotient[L];
-        limbs_shr<L, 2 * L>(quotient, product, reduce_width + 1 - k);
-
-        limb modulus[N + 1] = {};
-        std::memcpy(modulus, m.value().limb, N * sizeof(limb));
-        limb qm[N + 1];
-        limbs_mul_low<N + 1, L, N>(qm, quotient, modulus);
-        limb rem[N + 1];
-        limbs_sub<N + 1>(rem, x, qm);
-        for (int round = 0; round < 2; ++round) {
-            limb reduced[N + 1];
-            const limb keep = limb_mask(limbs_sub<N + 1>(reduced, rem, modulus));
-            limbs_select<N + 1>(rem, keep, rem, reduced);
-            limbs_add_small<L>(quotient, ~keep & 1);
-        }
+        limb rem[N];
+        barrett::divmod<dbig384_limbs, N, L, L, L>(quotient, rem, x, m.value().limb, m.reciprocal(),
+                                                   k - 1, reduce_width + 1 - k);
         std::memset(q, 0, dbig384_limbs * sizeof(limb));
         std::memcpy(q, quotient, sizeof(quotient));
         std::memset(r, 0, big384_limbs * sizeof(limb));
-        std::memcpy(r, rem, N * sizeof(limb));
+        std::memcpy(r, rem, sizeof(rem));
     }
 };
 

@@ -95,7 +95,7 @@ G1 g1_affine(const G1 &p) {
     return r;
 }
 
-G1 g1_mul(const G1 &p, const Scalar &k) {
+G1 g1_mul(const G1 &p, const big384 &k) {
     // k0 < 2^130 and k1 < 2^129: the top digit (bits 128 to 131) is at most 3, so the recoding
     // never carries past 33 digits.
     constexpr int kDigits = 33;
@@ -110,7 +110,7 @@ G1 g1_mul(const G1 &p, const Scalar &k) {
     return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
 }
 
-G1 g1_mul_any(const G1 &p, const Scalar &k) {
+G1 g1_mul_any(const G1 &p, const big384 &k) {
     constexpr int kDigits = 97;  // 384 bits: 96 radix-16 digits and a carry
     int8_t digits[kDigits];
     point_ops::signed_radix16(digits, kDigits, k.limb);
@@ -119,7 +119,7 @@ G1 g1_mul_any(const G1 &p, const Scalar &k) {
     return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
 }
 
-G1 g1_mul_vartime(const G1 &p, const Scalar &k) {
+G1 g1_mul_vartime(const G1 &p, const big384 &k) {
     return g1_mul(p, k);
 }
 

@@ -57,16 +57,16 @@ G1 g1_affine(const G1 &p);
 // [k]p for p in the subgroup of order r (the result is [k mod r]p), using the endomorphism
 // φ(x, y) = (β·x, y) = [u² − 1]p. For a point outside that subgroup the result is not [k]p: use
 // g1_mul_any there. Constant time in k and p.
-G1 g1_mul(const G1 &p, const Scalar &k);
+G1 g1_mul(const G1 &p, const big384 &k);
 
 // [k]p for any point of the curve and the full 384-bit k, without the endomorphism (slower).
 // Constant time in k and p.
-G1 g1_mul_any(const G1 &p, const Scalar &k);
+G1 g1_mul_any(const G1 &p, const big384 &k);
 
 // [k]p for public p and k, under the same conditions as g1_mul. It may take time that depends
 // on p and k; today it is the same computation as g1_mul, whose complete formulas already cost
 // no more than a variable-time method would.
-G1 g1_mul_vartime(const G1 &p, const Scalar &k);
+G1 g1_mul_vartime(const G1 &p, const big384 &k);
 
 // 1 when p lies in the subgroup of order r (the point at infinity does), by checking
 // [u²]p = p + φ(p) instead of multiplying by r. Variable time: p is public.

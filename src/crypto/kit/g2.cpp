@@ -90,7 +90,7 @@ G2 g2_psi(const G2 &p) {
     return from_jac(psi(to_jac(p)));
 }
 
-G2 g2_mul(const G2 &p, const Scalar &k) {
+G2 g2_mul(const G2 &p, const big384 &k) {
     // digits below u < 2^65: the top digit (bits 64 to 67) is at most 1, so the recoding never
     // carries past 17 digits.
     constexpr int kDigits = 17;
@@ -108,7 +108,7 @@ G2 g2_mul(const G2 &p, const Scalar &k) {
     return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
 }
 
-G2 g2_mul_any(const G2 &p, const Scalar &k) {
+G2 g2_mul_any(const G2 &p, const big384 &k) {
     constexpr int kDigits = 97;
     int8_t digits[kDigits];
     point_ops::signed_radix16(digits, kDigits, k.limb);
@@ -117,7 +117,7 @@ G2 g2_mul_any(const G2 &p, const Scalar &k) {
     return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
 }
 
-G2 g2_mul_vartime(const G2 &p, const Scalar &k) {
+G2 g2_mul_vartime(const G2 &p, const big384 &k) {
     return g2_mul(p, k);
 }
 

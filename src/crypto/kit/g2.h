@@ -50,15 +50,15 @@ G2 g2_psi(const G2 &p);
 // [k]p for p in the subgroup of order r (the result is [k mod r]p), using the base-u digits of k
 // and ψ = [u]. For a point outside that subgroup the result is not [k]p: use g2_mul_any there.
 // Constant time in k and p.
-G2 g2_mul(const G2 &p, const Scalar &k);
+G2 g2_mul(const G2 &p, const big384 &k);
 
 // [k]p for any point of the twist and the full 384-bit k, without the endomorphism (slower).
 // Constant time in k and p.
-G2 g2_mul_any(const G2 &p, const Scalar &k);
+G2 g2_mul_any(const G2 &p, const big384 &k);
 
 // [k]p for public p and k, under the same conditions as g2_mul. It may take time that depends
 // on p and k; today it is the same computation as g2_mul.
-G2 g2_mul_vartime(const G2 &p, const Scalar &k);
+G2 g2_mul_vartime(const G2 &p, const big384 &k);
 
 // 1 when p lies in the subgroup of order r, by checking ψ(p) = [u]p. Variable time: p is public.
 uint64_t g2_in_subgroup_vartime(const G2 &p);

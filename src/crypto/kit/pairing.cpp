@@ -186,7 +186,7 @@ Fp12 pairing_product(const G2 *q, const G1 *p, size_t n) {
     return pairing_final_exp(pairing_miller_loop_product(q, p, n));
 }
 
-Fp12 gt_pow(const Fp12 &f, const Scalar &k) {
+Fp12 gt_pow(const Fp12 &f, const big384 &k) {
     constexpr int kDigits = 17;  // base-u digits: as for G2
     uint64_t d[4][2];
     scalar_split_base_u(d, k);
