@@ -112,7 +112,7 @@ void BM_G1Map(benchmark::State &state) {
     for (auto _ : state) {
         digest_input(h, counter++);
         G1 p;
-        benchmark::DoNotOptimize(g1_map(p, h));
+        benchmark::DoNotOptimize(g1_map_vartime(p, h));
         benchmark::DoNotOptimize(p);
     }
 }
@@ -124,7 +124,7 @@ void BM_G2Map(benchmark::State &state) {
     for (auto _ : state) {
         digest_input(h, counter++);
         G2 q;
-        benchmark::DoNotOptimize(g2_map(q, h));
+        benchmark::DoNotOptimize(g2_map_vartime(q, h));
         benchmark::DoNotOptimize(q);
     }
 }

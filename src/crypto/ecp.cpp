@@ -137,7 +137,7 @@ int new_from_x(lua_State *L, const big *x) {
     if (x->doublesize)
         lerror(L, "%s", "cannot create ECP point from double BIG numbers, need modulo");
     kit::big384 reduced;
-    if (kit::mod(reduced, *x->val, kit::bls383_prime_modulus()) != kit::big_status::ok)
+    if (kit::big384_mod(reduced, *x->val, kit::big384_prime_modulus()) != kit::big384_status::ok)
         lerror(L, "NULL variable in %s", "lua_new_ecp");
     std::array<uint64_t, 6> limbs;
     std::memcpy(limbs.data(), reduced.limb, sizeof reduced.limb);
@@ -166,7 +166,7 @@ int ecp_generator(lua_State *L) {
 }
 
 int ecp_order(lua_State *L) {
-    *big_init(L, big_new(L)) = kit::bls383_order;
+    *big_init(L, big_new(L)) = kit::big384_order;
     return 1;
 }
 
@@ -184,7 +184,8 @@ int ecp_mapit(lua_State *L) {
     }
     func(L, "mapit on o->len %u", static_cast<unsigned>(h.len));
     kit::G1 p;
-    if (!kit::g1_map(p, h.data)) lerror(L, "%s", "ECP.mapit(): no point found for this hash");
+    if (!kit::g1_map_vartime(p, h.data))
+        lerror(L, "%s", "ECP.mapit(): no point found for this hash");
     push_point(L, p, true);
     return 1;
 }

@@ -103,7 +103,8 @@ int ecp2_mapit(lua_State *L) {
         lerror(L, "%s", "Invalid argument to ECP2.mapit(), not an hash");
     }
     kit::G2 q;
-    if (!kit::g2_map(q, h.data)) lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
+    if (!kit::g2_map_vartime(q, h.data))
+        lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
     push_point(L, q);
     return 1;
 }

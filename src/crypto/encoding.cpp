@@ -211,7 +211,7 @@ size_t is_base58(const char *text) {
 }
 size_t is_base58(const char *text, size_t len) {
     for (size_t i = 0; i < len; i++)
-        if (kor::kit::base58_digit_value(static_cast<unsigned char>(text[i])) < 0) return 0;
+        if (kor::kit::base58_digit_value_vartime(static_cast<unsigned char>(text[i])) < 0) return 0;
     return len;
 }
 
@@ -291,7 +291,7 @@ size_t recognised_base58(lua_State *L, const char *text, size_t len) {
     if (n) return n;
     for (size_t i = 0; i < len; i++) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (kor::kit::base58_digit_value(c) >= 0) continue;
+        if (kor::kit::base58_digit_value_vartime(c) >= 0) continue;
         func(L, "%s", c & 0x80 ? "high-bit set on invalid digit" : "invalid base58 digit");
         break;
     }
@@ -400,8 +400,8 @@ int o_from_base58(lua_State *L) {
         lerror(L, "%s", "base58 string contains invalid characters");
     scratch work(L, len, "from_base58");
     size_t bytes = 0;
-    if (!kor::kit::base58_decode(text, len, reinterpret_cast<uint8_t *>(work.data()), work.size(),
-                                 &bytes)) {
+    if (!kor::kit::base58_decode_vartime(text, len, reinterpret_cast<uint8_t *>(work.data()),
+                                         work.size(), &bytes)) {
         // The text may be a mistyped secret: show it only at the highest verbosity.
         if (get_debug() > 2) lerror(L, "Error in conversion from base58 for string: %s", text);
         lerror(L, "Error in conversion from base58 for string: (%u characters)",
@@ -476,8 +476,8 @@ int o_to_base58(lua_State *L) {
     luaL_Buffer b;
     char *p = luaL_buffinitsize(L, &b, 2 * len);
     size_t text_len = 0;
-    if (!kor::kit::base58_encode(reinterpret_cast<const uint8_t *>(o->val), len, p, 2 * len,
-                                 &text_len))
+    if (!kor::kit::base58_encode_vartime(reinterpret_cast<const uint8_t *>(o->val), len, p, 2 * len,
+                                         &text_len))
         lerror(L, "%s: base58 encoding failed", "to_base58");
     luaL_pushresultsize(&b, text_len);
     return 1;

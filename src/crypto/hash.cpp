@@ -84,14 +84,16 @@ digest_kind derivation_kind(const hash_object *h) {
 
 octet *push_digest(lua_State *L, hash_object *h) {
     octet *out = o_new(L, h->digest_len);
-    if (!kor::kit::digest_finish(h->state, bytes_at(out))) computation_failed(L, "hash_yeld");
+    if (!kor::kit::openssl_digest_finish(h->state, bytes_at(out)))
+        computation_failed(L, "hash_yeld");
     out->len = h->digest_len;
     return out;
 }
 
 void absorb(lua_State *L, hash_object *h, int index) {
     const octet *data = o_arg(L, index);
-    if (!kor::kit::digest_feed(h->state, bytes_of(data))) computation_failed(L, "hash_feed");
+    if (!kor::kit::openssl_digest_feed(h->state, bytes_of(data)))
+        computation_failed(L, "hash_feed");
 }
 
 int hash_new(lua_State *L) {
@@ -103,8 +105,8 @@ int hash_new(lua_State *L) {
     *h = hash_object{};
     luaL_setmetatable(L, kHashType);
     std::strncpy(h->name, name, kNameBytes - 1);
-    h->digest_len = static_cast<int32_t>(kor::kit::digest_bytes(kind));
-    if (!kor::kit::digest_start(h->state, kind))
+    h->digest_len = static_cast<int32_t>(kor::kit::openssl_digest_bytes(kind));
+    if (!kor::kit::openssl_digest_start(h->state, kind))
         lerror(L, "Error allocating new hash generator in %s", "hash_new");
     func(L, "new hash type %s", h->name);
     return 1;
@@ -135,7 +137,7 @@ int hash_hmac(lua_State *L) {
     const octet *key = o_arg(L, 2);
     const octet *message = o_arg(L, 3);
     octet *out = o_new(L, h->digest_len + 1);
-    if (!kor::kit::hmac(kind, bytes_of(key), bytes_of(message), bytes_at(out)))
+    if (!kor::kit::openssl_hmac(kind, bytes_of(key), bytes_of(message), bytes_at(out)))
         computation_failed(L, "hash_hmac");
     out->len = h->digest_len;
     return 1;
@@ -146,7 +148,7 @@ int hash_kdf2(lua_State *L) {
     const octet *z = o_arg(L, 2);
     octet *out = o_new(L, h->digest_len + 15);
     auto length = static_cast<size_t>(h->digest_len);
-    if (!kor::kit::kdf2(derivation_kind(h), bytes_of(z), {bytes_at(out), length}))
+    if (!kor::kit::openssl_kdf2(derivation_kind(h), bytes_of(z), {bytes_at(out), length}))
         computation_failed(L, "hash_kdf2");
     out->len = h->digest_len;
     return 1;
@@ -175,15 +177,16 @@ int hash_pbkdf2(lua_State *L) {
         lerror(L, "%s: iterations must be 1 or more, this is %d", "hash_pbkdf2",
                static_cast<int>(iterations));
     octet *out = o_new(L, length);
-    if (!kor::kit::pbkdf2(derivation_kind(h), bytes_of(password), bytes_of(salt),
-                          static_cast<uint32_t>(iterations), {bytes_at(out), size_t(out->max)}))
+    if (!kor::kit::openssl_pbkdf2(derivation_kind(h), bytes_of(password), bytes_of(salt),
+                                  static_cast<uint32_t>(iterations),
+                                  {bytes_at(out), size_t(out->max)}))
         computation_failed(L, "hash_pbkdf2");
     out->len = out->max;
     return 1;
 }
 
 int hash_destroy(lua_State *L) {
-    kor::kit::digest_release(hash_arg(L, 1)->state);
+    kor::kit::openssl_digest_release(hash_arg(L, 1)->state);
     return 0;
 }
 

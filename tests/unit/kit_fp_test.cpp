@@ -164,7 +164,7 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
         }
         EXPECT_EQ(mpz_of_fp(fp_inv(a)), inv);
         EXPECT_EQ(mpz_of_fp(fp_inv_vartime(a)), inv);
-        EXPECT_EQ(mpz_of_fp(fp_inv_const(a)), inv);
+        EXPECT_EQ(mpz_of_fp(fp_pow_vartime(a, fp_internal::kPMinus2)), inv);
 
         int legendre = mpz_legendre(ma.get(), p.get());
         EXPECT_EQ(fp_is_square(a), legendre == 1 ? 1u : 0u);
@@ -357,22 +357,22 @@ TEST(KitScalar, Bytes) {
     uint8_t big[48];
     for (int i = 0; i < 48; ++i) big[i] = static_cast<uint8_t>(i + 1);
     big384 k;
-    ASSERT_EQ(from_bytes(k, big, 48), big_status::ok);
+    ASSERT_EQ(big384_from_bytes(k, big, 48), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0x292a2b2c2d2e2f30ULL);
     EXPECT_EQ(k.limb[5], 0x0102030405060708ULL);
     uint8_t back[48];
-    ASSERT_EQ(to_bytes(k, back, 48), big_status::ok);
+    ASSERT_EQ(big384_to_bytes(k, back, 48), big384_status::ok);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 48), std::vector<uint8_t>(big, big + 48));
     // short inputs are left-padded, long ones refused
     const uint8_t two[2] = {0x01, 0x02};
-    ASSERT_EQ(from_bytes(k, two, 2), big_status::ok);
+    ASSERT_EQ(big384_from_bytes(k, two, 2), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0x0102u);
     EXPECT_EQ(k.limb[1] | k.limb[2] | k.limb[3] | k.limb[4] | k.limb[5], 0u);
-    ASSERT_EQ(from_bytes(k, nullptr, 0), big_status::ok);
+    ASSERT_EQ(big384_from_bytes(k, nullptr, 0), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0u);
     uint8_t too_long[49] = {};
-    EXPECT_NE(from_bytes(k, too_long, 49), big_status::ok);
-    EXPECT_NE(from_bytes(k, nullptr, 3), big_status::ok);
+    EXPECT_NE(big384_from_bytes(k, too_long, 49), big384_status::ok);
+    EXPECT_NE(big384_from_bytes(k, nullptr, 3), big384_status::ok);
 }
 
 }  // namespace

@@ -210,18 +210,18 @@ TEST(KitG1, HashMapKnownAnswerAndSubgroup) {
     std::vector<uint8_t> h = from_hex(kSha512Abc);
     ASSERT_EQ(h.size(), 64u);
     G1 p;
-    ASSERT_TRUE(g1_map(p, h.data()));
+    ASSERT_TRUE(g1_map_vartime(p, h.data()));
     EXPECT_EQ(hex_of(p), kHashAbcBytes);
     EXPECT_EQ(g1_in_subgroup_vartime(p), 1u);
     EXPECT_EQ(g1_is_infinity(g1_mul_any(p, order_r())), 1u);
     // the last 16 bytes are not used
     for (size_t i = 48; i < 64; ++i) h[i] ^= 0xA5;
     G1 same;
-    ASSERT_TRUE(g1_map(same, h.data()));
+    ASSERT_TRUE(g1_map_vartime(same, h.data()));
     EXPECT_EQ(g1_eq(same, p), 1u);
     h[0] ^= 1;
     G1 other;
-    ASSERT_TRUE(g1_map(other, h.data()));
+    ASSERT_TRUE(g1_map_vartime(other, h.data()));
     EXPECT_EQ(g1_eq(other, p), 0u);
     EXPECT_EQ(g1_in_subgroup_vartime(other), 1u);
 }

@@ -181,7 +181,7 @@ TEST(KitG2, SubgroupTestAgreesWithOrderR) {
     uint8_t h[64];
     rng.fill(h);
     G2 mapped;
-    ASSERT_TRUE(g2_map(mapped, h));
+    ASSERT_TRUE(g2_map_vartime(mapped, h));
     points.push_back(rescaled(mapped, rng));
     for (const G2 &p : points) {
         uint64_t in_subgroup = g2_is_infinity(g2_mul_any(p, r));
@@ -192,13 +192,13 @@ TEST(KitG2, SubgroupTestAgreesWithOrderR) {
 TEST(KitG2, HashMapKnownAnswerAndSubgroup) {
     std::vector<uint8_t> h = from_hex(kSha512Abc);
     G2 q;
-    ASSERT_TRUE(g2_map(q, h.data()));
+    ASSERT_TRUE(g2_map_vartime(q, h.data()));
     EXPECT_EQ(hex_of(q), kHashAbcBytes);
     EXPECT_EQ(fp2_eq(q.z, fp2_one()), 1u);  // affine
     EXPECT_EQ(g2_is_infinity(g2_mul_any(q, order_r())), 1u);
     for (size_t i = 48; i < 64; ++i) h[i] ^= 0x5A;
     G2 same;
-    ASSERT_TRUE(g2_map(same, h.data()));
+    ASSERT_TRUE(g2_map_vartime(same, h.data()));
     EXPECT_EQ(g2_eq(same, q), 1u);
 }
 

@@ -34,7 +34,7 @@ TEST(AesKit, BlockMatchesFips197AppendixC) {
     };
     for (const auto &c : cases) {
         uint8_t out[aes_block_bytes];
-        ASSERT_TRUE(aes_encrypt_block(from_hex(c.key), plain.data(), out));
+        ASSERT_TRUE(openssl_aes_encrypt_block(from_hex(c.key), plain.data(), out));
         EXPECT_EQ(to_hex(out, sizeof out), c.expected);
     }
 }
@@ -46,14 +46,14 @@ TEST(AesKit, RefusesKeySizesOtherThan128192256Bits) {
     for (size_t size : {0, 8, 15, 17, 20, 31, 33, 64}) {
         SCOPED_TRACE(size);
         const buffer key(size);
-        EXPECT_FALSE(aes_key_size_ok(size));
-        EXPECT_FALSE(aes_encrypt_block(key, block, block));
-        EXPECT_FALSE(gcm_encrypt(key, iv, {}, text, out.data(), tag));
-        EXPECT_FALSE(gcm_decrypt(key, iv, {}, text, out.data(), tag));
-        EXPECT_FALSE(gcm_ctr32_xor(key, block, text, out.data()));
+        EXPECT_FALSE(openssl_aes_key_size_ok(size));
+        EXPECT_FALSE(openssl_aes_encrypt_block(key, block, block));
+        EXPECT_FALSE(openssl_gcm_encrypt(key, iv, {}, text, out.data(), tag));
+        EXPECT_FALSE(openssl_gcm_decrypt(key, iv, {}, text, out.data(), tag));
+        EXPECT_FALSE(openssl_gcm_ctr32_xor(key, block, text, out.data()));
     }
-    EXPECT_FALSE(gcm_encrypt(buffer(16), {}, {}, text, out.data(), tag));
-    EXPECT_FALSE(gcm_decrypt(buffer(16), {}, {}, text, out.data(), tag));
+    EXPECT_FALSE(openssl_gcm_encrypt(buffer(16), {}, {}, text, out.data(), tag));
+    EXPECT_FALSE(openssl_gcm_decrypt(buffer(16), {}, {}, text, out.data(), tag));
 }
 
 struct GcmCase {
@@ -124,10 +124,10 @@ TEST(AesKit, GcmMatchesThePublishedTestCases) {
         const buffer plain = from_hex(c.plain);
         buffer out(plain.size()), back(plain.size());
         uint8_t tag[gcm_tag_bytes], computed[gcm_tag_bytes];
-        ASSERT_TRUE(gcm_encrypt(key, iv, aad, plain, out.data(), tag));
+        ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, plain, out.data(), tag));
         EXPECT_EQ(hex(out), c.cipher);
         EXPECT_EQ(to_hex(tag, sizeof tag), c.tag);
-        ASSERT_TRUE(gcm_decrypt(key, iv, aad, out, back.data(), computed));
+        ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, out, back.data(), computed));
         EXPECT_EQ(hex(back), c.plain);
         EXPECT_EQ(to_hex(computed, sizeof computed), c.tag);
     }
@@ -142,12 +142,12 @@ TEST(AesKit, GcmDecryptTagFollowsTheCiphertext) {
     buffer out(cipher.size());
     uint8_t tag[gcm_tag_bytes];
     cipher[7] ^= 1;
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
     EXPECT_NE(to_hex(tag, sizeof tag), c.tag);
     EXPECT_EQ(out[7] ^ 1, from_hex(c.plain)[7]);
     cipher[7] ^= 1;
     aad[0] ^= 0x80;
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
     EXPECT_NE(to_hex(tag, sizeof tag), c.tag);
     EXPECT_EQ(hex(out), c.plain);
 }
@@ -157,9 +157,9 @@ TEST(AesKit, GcmWorksInPlace) {
     const buffer key = from_hex(c.key), iv = from_hex(c.iv), aad = from_hex(c.aad);
     buffer data = from_hex(c.plain);
     uint8_t tag[gcm_tag_bytes];
-    ASSERT_TRUE(gcm_encrypt(key, iv, aad, data, data.data(), tag));
+    ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, data, data.data(), tag));
     EXPECT_EQ(hex(data), c.cipher);
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, data, data.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, data, data.data(), tag));
     EXPECT_EQ(hex(data), c.plain);
     EXPECT_EQ(to_hex(tag, sizeof tag), c.tag);
 }
@@ -170,7 +170,7 @@ class GcmModel {
    public:
     explicit GcmModel(const buffer &key) : key_(key) {
         uint8_t zero[16] = {};
-        EXPECT_TRUE(aes_encrypt_block(key_, zero, h_));
+        EXPECT_TRUE(openssl_aes_encrypt_block(key_, zero, h_));
     }
 
     void seal(const buffer &iv, const buffer &aad, const buffer &plain, buffer &cipher,
@@ -240,7 +240,7 @@ class GcmModel {
         buffer out = in;
         for (size_t at = 0; at < in.size(); at += 16) {
             inc32(cb);
-            EXPECT_TRUE(aes_encrypt_block(key_, cb, ks));
+            EXPECT_TRUE(openssl_aes_encrypt_block(key_, cb, ks));
             for (size_t j = 0; j < 16 && at + j < in.size(); j++) out[at + j] ^= ks[j];
         }
         return out;
@@ -250,7 +250,7 @@ class GcmModel {
                   uint8_t tag[16]) const {
         uint8_t s[16], mask[16];
         hash_with_lengths(aad, cipher, s);
-        EXPECT_TRUE(aes_encrypt_block(key_, j0, mask));
+        EXPECT_TRUE(openssl_aes_encrypt_block(key_, j0, mask));
         for (int j = 0; j < 16; j++) tag[j] = s[j] ^ mask[j];
     }
 
@@ -284,10 +284,10 @@ TEST(AesKit, GcmAgreesWithTheModelForAnyLengths) {
             uint8_t expected_tag[16], tag[16], computed[16];
             model.seal(iv, aad, plain, expected, expected_tag);
             buffer out(plain.size()), back(plain.size());
-            ASSERT_TRUE(gcm_encrypt(key, iv, aad, plain, out.data(), tag));
+            ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, plain, out.data(), tag));
             EXPECT_EQ(hex(out), hex(expected));
             EXPECT_EQ(to_hex(tag, 16), to_hex(expected_tag, 16));
-            ASSERT_TRUE(gcm_decrypt(key, iv, aad, out, back.data(), computed));
+            ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, out, back.data(), computed));
             EXPECT_EQ(hex(back), hex(plain));
             EXPECT_EQ(to_hex(computed, 16), to_hex(expected_tag, 16));
         }
@@ -300,7 +300,7 @@ TEST(AesKit, Ctr32WrapsWithinTheLastWord) {
     const buffer start = from_hex("0102030405060708090a0b0cfffffffe");
     const buffer zeros(16 * 4 + 5);
     buffer out(zeros.size());
-    ASSERT_TRUE(gcm_ctr32_xor(key, start.data(), zeros, out.data()));
+    ASSERT_TRUE(openssl_gcm_ctr32_xor(key, start.data(), zeros, out.data()));
     const char *counters[] = {
         "0102030405060708090a0b0cfffffffe", "0102030405060708090a0b0cffffffff",
         "0102030405060708090a0b0c00000000", "0102030405060708090a0b0c00000001",
@@ -308,7 +308,7 @@ TEST(AesKit, Ctr32WrapsWithinTheLastWord) {
     std::string expected;
     for (const char *counter : counters) {
         uint8_t block[16];
-        ASSERT_TRUE(aes_encrypt_block(key, from_hex(counter).data(), block));
+        ASSERT_TRUE(openssl_aes_encrypt_block(key, from_hex(counter).data(), block));
         expected += to_hex(block, 16);
     }
     EXPECT_EQ(hex(out), expected.substr(0, 2 * out.size()));

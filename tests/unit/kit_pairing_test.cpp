@@ -98,8 +98,8 @@ TEST(KitPairing, KnownAnswerForHashedPoints) {
     std::vector<uint8_t> h = test::from_hex(kSha512Abc);
     G1 p;
     G2 q;
-    ASSERT_TRUE(g1_map(p, h.data()));
-    ASSERT_TRUE(g2_map(q, h.data()));
+    ASSERT_TRUE(g1_map_vartime(p, h.data()));
+    ASSERT_TRUE(g2_map_vartime(q, h.data()));
     EXPECT_EQ(gt_hex(pairing(q, p)), kPairingHashAbc);
 }
 

@@ -87,7 +87,7 @@ void sqr_n(limb *out, const limb *a) {
 
 // Runs op<N>() for the limb count N (1..6) of a modulus; the count is public.
 template <template <std::size_t> class Op, typename... Args>
-auto by_limbs(const big_modulus &m, Args &&...args) {
+auto by_limbs(const big384_modulus &m, Args &&...args) {
     switch (limbs_for_bits(m.bits())) {
         case 1:
             return Op<1>::run(m, args...);
@@ -142,7 +142,7 @@ limb subtract_digit(limb *un, const limb *vn, std::size_t j, limb qhat) {
 // holds it for every m >= 2.
 template <std::size_t N>
 struct reciprocal_op {
-    static void run(const big_modulus &m, limb *mu) {
+    static void run(const big384_modulus &m, limb *mu) {
         limb quotient[power_limbs] = {};
         if constexpr (N == 1) {
             const limb d = m.value().limb[0];
@@ -178,7 +178,7 @@ template <std::size_t N>
 struct barrett_op {
     static constexpr std::size_t L = dbig384_limbs + 1 - N;
 
-    static void run(const big_modulus &m, limb *q, limb *r, const limb *x) {
+    static void run(const big384_modulus &m, limb *q, limb *r, const limb *x) {
         const unsigned k = m.bits();
         limb quotient[L];
         limb rem[N];
@@ -193,7 +193,7 @@ struct barrett_op {
 
 // q (12 limbs) = floor(x / m), r (6 limbs) = x mod m for x of 12 limbs. A power of two 2^(k-1)
 // (1 included) is a shift and a mask.
-void reduce_wide(limb *q, limb *r, const limb *x, const big_modulus &m) {
+void reduce_wide(limb *q, limb *r, const limb *x, const big384_modulus &m) {
     if (!m.is_power_of_two()) {
         by_limbs<barrett_op>(m, q, r, x);
         return;
@@ -206,14 +206,14 @@ void reduce_wide(limb *q, limb *r, const limb *x, const big_modulus &m) {
     for (std::size_t i = 0; i < big384_limbs; ++i) r[i] = x[i] & low[i];
 }
 
-void reduce_to(big384 &out, const dbig384 &x, const big_modulus &m) {
+void reduce_to(big384 &out, const dbig384 &x, const big384_modulus &m) {
     limb q[dbig384_limbs];
     reduce_wide(q, out.limb, x.limb, m);
 }
 
-void reduce_to(big384 &out, const big384 &x, const big_modulus &m) {
+void reduce_to(big384 &out, const big384 &x, const big384_modulus &m) {
     dbig384 wide;
-    widen(wide, x);
+    big384_widen(wide, x);
     reduce_to(out, wide, m);
 }
 
@@ -272,7 +272,7 @@ struct invert_op {
         u[N - 1] = (previous >> 1) | (carry << 63);
     }
 
-    static bool run(const big_modulus &m, big384 &out, const big384 &x) {
+    static bool run(const big384_modulus &m, big384 &out, const big384 &x) {
         big384 reduced;
         reduce_to(reduced, x, m);
         const limb *mod = m.value().limb;
@@ -324,54 +324,54 @@ void montgomery_steps(limb *t, const limb *m, limb mconst) {
 // and the swap of two odd values flips it when both are 3 (mod 4).
 int jacobi_vartime(big384 a, big384 b) {
     int sign = 1;
-    while (!is_zero(a)) {
+    while (!big384_is_zero(a)) {
         unsigned zeros = 0;
         while (((a.limb[zeros / 64] >> (zeros % 64)) & 1) == 0) ++zeros;
-        shr(a, a, zeros);
+        big384_shr(a, a, zeros);
         const limb b8 = b.limb[0] & 7;
         if ((zeros & 1) != 0 && (b8 == 3 || b8 == 5)) sign = -sign;
-        if (compare(a, b) < 0) {
+        if (big384_compare_vartime(a, b) < 0) {
             const big384 t = a;
             a = b;
             b = t;
             if ((a.limb[0] & 3) == 3 && (b.limb[0] & 3) == 3) sign = -sign;
         }
-        sub(a, a, b);
+        big384_sub(a, a, b);
     }
-    return compare(b, big384{{1}}) == 0 ? sign : 0;
+    return big384_compare_vartime(b, big384{{1}}) == 0 ? sign : 0;
 }
 
 // Clears out and passes the failure on.
-big_status fail(big384 &out, big_status status) {
+big384_status fail(big384 &out, big384_status status) {
     out = big384{};
     return status;
 }
 
 // ---- Byte import and export ----
 
-big_status read_bytes(limb *limbs, std::size_t n, const std::uint8_t *in, std::size_t len) {
-    if (len > n * 8) return big_status::too_long;
-    if (in == nullptr && len != 0) return big_status::null_argument;
+big384_status read_bytes(limb *limbs, std::size_t n, const std::uint8_t *in, std::size_t len) {
+    if (len > n * 8) return big384_status::too_long;
+    if (in == nullptr && len != 0) return big384_status::null_argument;
     std::memset(limbs, 0, n * sizeof(limb));
     for (std::size_t i = 0; i < len; ++i) {
         const std::size_t bit = 8 * (len - 1 - i);
         limbs[bit / 64] |= static_cast<limb>(in[i]) << (bit % 64);
     }
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status write_bytes(const limb *limbs, std::size_t n, std::uint8_t *out, std::size_t len) {
-    if (out == nullptr && len != 0) return big_status::null_argument;
+big384_status write_bytes(const limb *limbs, std::size_t n, std::uint8_t *out, std::size_t len) {
+    if (out == nullptr && len != 0) return big384_status::null_argument;
     limb excess = 0;
     for (std::size_t bit = 8 * len; bit < 64 * n; bit += 8) {
         excess |= (limbs[bit / 64] >> (bit % 64)) & 0xff;
     }
-    if (excess != 0) return big_status::too_long;
+    if (excess != 0) return big384_status::too_long;
     for (std::size_t i = 0; i < len; ++i) {
         const std::size_t bit = 8 * (len - 1 - i);
         out[i] = bit < 64 * n ? static_cast<std::uint8_t>(limbs[bit / 64] >> (bit % 64)) : 0;
     }
-    return big_status::ok;
+    return big384_status::ok;
 }
 
 // diff = |a - b| (12 limbs); returns the mask of a < b.
@@ -386,25 +386,25 @@ limb absolute_difference(limb *diff, const limb *a, const limb *b) {
 
 }  // namespace
 
-const char *big_status_text(big_status status) {
+const char *big384_status_text(big384_status status) {
     switch (status) {
-        case big_status::ok:
+        case big384_status::ok:
             return "ok";
-        case big_status::null_argument:
+        case big384_status::null_argument:
             return "null argument";
-        case big_status::too_long:
+        case big384_status::too_long:
             return "value too long";
-        case big_status::bad_length:
+        case big384_status::bad_length:
             return "wrong byte count";
-        case big_status::zero_modulus:
+        case big384_status::zero_modulus:
             return "zero modulus";
-        case big_status::even_modulus:
+        case big384_status::even_modulus:
             return "even modulus";
-        case big_status::not_invertible:
+        case big384_status::not_invertible:
             return "not invertible";
-        case big_status::quotient_overflow:
+        case big384_status::quotient_overflow:
             return "quotient too large";
-        case big_status::bad_montgomery_constant:
+        case big384_status::bad_montgomery_constant:
             return "wrong Montgomery constant";
     }
     return "unknown status";
@@ -412,251 +412,257 @@ const char *big_status_text(big_status status) {
 
 // ---- Values, bytes, comparison ----
 
-void set_u64(big384 &out, std::uint64_t value) {
+void big384_set_u64(big384 &out, std::uint64_t value) {
     out = big384{{value}};
 }
 
-bool is_zero(const big384 &a) {
+bool big384_is_zero(const big384 &a) {
     return limbs_is_zero<big384_limbs>(a.limb) != 0;
 }
-bool is_zero(const dbig384 &a) {
+bool big384_is_zero(const dbig384 &a) {
     return limbs_is_zero<dbig384_limbs>(a.limb) != 0;
 }
 
-void widen(dbig384 &out, const big384 &a) {
+void big384_widen(dbig384 &out, const big384 &a) {
     out = dbig384{};
     std::memcpy(out.limb, a.limb, sizeof(a.limb));
 }
 
-big_status from_bytes(big384 &out, const std::uint8_t *in, std::size_t len) {
+big384_status big384_from_bytes(big384 &out, const std::uint8_t *in, std::size_t len) {
     big384 value{};
-    const big_status status = read_bytes(value.limb, big384_limbs, in, len);
-    out = status == big_status::ok ? value : big384{};
+    const big384_status status = read_bytes(value.limb, big384_limbs, in, len);
+    out = status == big384_status::ok ? value : big384{};
     return status;
 }
 
-big_status from_bytes(dbig384 &out, const std::uint8_t *in, std::size_t len) {
+big384_status big384_from_bytes(dbig384 &out, const std::uint8_t *in, std::size_t len) {
     dbig384 value{};
-    const big_status status = read_bytes(value.limb, dbig384_limbs, in, len);
-    out = status == big_status::ok ? value : dbig384{};
+    const big384_status status = read_bytes(value.limb, dbig384_limbs, in, len);
+    out = status == big384_status::ok ? value : dbig384{};
     return status;
 }
 
-big_status to_bytes(const big384 &a, std::uint8_t *out, std::size_t len) {
+big384_status big384_to_bytes(const big384 &a, std::uint8_t *out, std::size_t len) {
     return write_bytes(a.limb, big384_limbs, out, len);
 }
 
-big_status to_bytes(const dbig384 &a, std::uint8_t *out, std::size_t len) {
+big384_status big384_to_bytes(const dbig384 &a, std::uint8_t *out, std::size_t len) {
     return write_bytes(a.limb, dbig384_limbs, out, len);
 }
 
-int compare(const big384 &a, const big384 &b) {
+int big384_compare_vartime(const big384 &a, const big384 &b) {
     return compare_vartime_n<big384_limbs>(a.limb, b.limb);
 }
-int compare(const dbig384 &a, const dbig384 &b) {
+int big384_compare_vartime(const dbig384 &a, const dbig384 &b) {
     return compare_vartime_n<dbig384_limbs>(a.limb, b.limb);
 }
-int ct_compare(const big384 &a, const big384 &b) {
+int big384_compare(const big384 &a, const big384 &b) {
     return limbs_compare<big384_limbs>(a.limb, b.limb);
 }
-int ct_compare(const dbig384 &a, const dbig384 &b) {
+int big384_compare(const dbig384 &a, const dbig384 &b) {
     return limbs_compare<dbig384_limbs>(a.limb, b.limb);
 }
 
-unsigned nbits(const big384 &a) {
+unsigned big384_nbits(const big384 &a) {
     return nbits_n<big384_limbs>(a.limb);
 }
-unsigned nbits(const dbig384 &a) {
+unsigned big384_nbits(const dbig384 &a) {
     return nbits_n<dbig384_limbs>(a.limb);
 }
 
 // ---- Integer arithmetic ----
 
-std::uint64_t add(big384 &out, const big384 &a, const big384 &b) {
+std::uint64_t big384_add(big384 &out, const big384 &a, const big384 &b) {
     return limbs_add<big384_limbs>(out.limb, a.limb, b.limb);
 }
-std::uint64_t add(dbig384 &out, const dbig384 &a, const dbig384 &b) {
+std::uint64_t big384_add(dbig384 &out, const dbig384 &a, const dbig384 &b) {
     return limbs_add<dbig384_limbs>(out.limb, a.limb, b.limb);
 }
-std::uint64_t sub(big384 &out, const big384 &a, const big384 &b) {
+std::uint64_t big384_sub(big384 &out, const big384 &a, const big384 &b) {
     return limbs_sub<big384_limbs>(out.limb, a.limb, b.limb);
 }
-std::uint64_t sub(dbig384 &out, const dbig384 &a, const dbig384 &b) {
+std::uint64_t big384_sub(dbig384 &out, const dbig384 &a, const dbig384 &b) {
     return limbs_sub<dbig384_limbs>(out.limb, a.limb, b.limb);
 }
-std::uint64_t inc(big384 &a, std::uint64_t n) {
+std::uint64_t big384_inc(big384 &a, std::uint64_t n) {
     return limbs_add_small<big384_limbs>(a.limb, n);
 }
 
-void mul(dbig384 &out, const big384 &a, const big384 &b) {
+void big384_mul(dbig384 &out, const big384 &a, const big384 &b) {
     dbig384 product;
     limbs_mul<big384_limbs, big384_limbs>(product.limb, a.limb, b.limb);
     out = product;
 }
 
-void sqr(dbig384 &out, const big384 &a) {
+void big384_sqr(dbig384 &out, const big384 &a) {
     dbig384 square;
     sqr_n<big384_limbs>(square.limb, a.limb);
     out = square;
 }
 
-void shl(big384 &out, const big384 &a, unsigned n) {
+void big384_shl(big384 &out, const big384 &a, unsigned n) {
     out = a;
     limbs_shl<big384_limbs>(out.limb, n);
 }
-void shr(big384 &out, const big384 &a, unsigned n) {
+void big384_shr(big384 &out, const big384 &a, unsigned n) {
     limbs_shr<big384_limbs, big384_limbs>(out.limb, a.limb, n);
 }
-void shl(dbig384 &out, const dbig384 &a, unsigned n) {
+void big384_shl(dbig384 &out, const dbig384 &a, unsigned n) {
     out = a;
     limbs_shl<dbig384_limbs>(out.limb, n);
 }
-void shr(dbig384 &out, const dbig384 &a, unsigned n) {
+void big384_shr(dbig384 &out, const dbig384 &a, unsigned n) {
     limbs_shr<dbig384_limbs, dbig384_limbs>(out.limb, a.limb, n);
 }
 
 // ---- Moduli ----
 
-big_status big_modulus::create(big_modulus &out, const big384 &m) {
-    big_modulus made;
+big384_status big384_modulus::create(big384_modulus &out, const big384 &m) {
+    big384_modulus made;
     made.value_ = m;  // read before out is written: out may hold m
-    out = big_modulus{};
-    if (is_zero(made.value_)) return big_status::zero_modulus;
-    made.bits_ = nbits(made.value_);
+    out = big384_modulus{};
+    if (big384_is_zero(made.value_)) return big384_status::zero_modulus;
+    made.bits_ = big384_nbits(made.value_);
     big384 below = made.value_;
-    sub(below, below, big384{{1}});
-    made.power_of_two_ = nbits(below) < made.bits_;
+    big384_sub(below, below, big384{{1}});
+    made.power_of_two_ = big384_nbits(below) < made.bits_;
     if (!made.power_of_two_) by_limbs<reciprocal_op>(made, made.reciprocal_);
     out = made;
-    return big_status::ok;
+    return big384_status::ok;
 }
 
 // ---- Reduction and division ----
 
-big_status mod(big384 &out, const big384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_mod(big384 &out, const big384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     reduce_to(out, a, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status mod(big384 &out, const dbig384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_mod(big384 &out, const dbig384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     reduce_to(out, a, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status div(big384 &q, const big384 &a, const big_modulus &m) {
+big384_status big384_div(big384 &q, const big384 &a, const big384_modulus &m) {
     dbig384 wide;
-    widen(wide, a);
-    return div(q, wide, m);
+    big384_widen(wide, a);
+    return big384_div(q, wide, m);
 }
 
-big_status div(big384 &q, const dbig384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(q, big_status::zero_modulus);
+big384_status big384_div(big384 &q, const dbig384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(q, big384_status::zero_modulus);
     limb quotient[dbig384_limbs];
     limb rem[big384_limbs];
     reduce_wide(quotient, rem, a.limb, m);
     if (!limbs_is_zero<dbig384_limbs - big384_limbs>(quotient + big384_limbs)) {
-        return fail(q, big_status::quotient_overflow);
+        return fail(q, big384_status::quotient_overflow);
     }
     std::memcpy(q.limb, quotient, sizeof(q.limb));
-    return big_status::ok;
+    return big384_status::ok;
 }
 
 // ---- Modular arithmetic ----
 
-big_status modmul(big384 &out, const big384 &a, const big384 &b, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_modmul(big384 &out, const big384 &a, const big384 &b,
+                            const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     dbig384 product;
-    mul(product, a, b);
+    big384_mul(product, a, b);
     reduce_to(out, product, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status modsqr(big384 &out, const big384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_modsqr(big384 &out, const big384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     dbig384 square;
-    sqr(square, a);
+    big384_sqr(square, a);
     reduce_to(out, square, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status modneg(big384 &out, const big384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_modneg(big384 &out, const big384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     big384 reduced;
     reduce_to(reduced, a, m);
-    sub(out, m.value(), reduced);
-    return big_status::ok;
+    big384_sub(out, m.value(), reduced);
+    return big384_status::ok;
 }
 
-big_status modsub(big384 &out, const big384 &a, const big384 &b, const big_modulus &m) {
+big384_status big384_modsub(big384 &out, const big384 &a, const big384 &b,
+                            const big384_modulus &m) {
     dbig384 wide_a;
     dbig384 wide_b;
-    widen(wide_a, a);
-    widen(wide_b, b);
-    return modsub(out, wide_a, wide_b, m);
+    big384_widen(wide_a, a);
+    big384_widen(wide_b, b);
+    return big384_modsub(out, wide_a, wide_b, m);
 }
 
-big_status modsub(big384 &out, const dbig384 &a, const dbig384 &b, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_modsub(big384 &out, const dbig384 &a, const dbig384 &b,
+                            const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     dbig384 diff;
     const limb below = absolute_difference(diff.limb, a.limb, b.limb);
     big384 reduced;
     reduce_to(reduced, diff, m);
     big384 negated;
-    sub(negated, m.value(), reduced);
+    big384_sub(negated, m.value(), reduced);
     limbs_select<big384_limbs>(out.limb, below, negated.limb, reduced.limb);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status modinv(big384 &out, const big384 &a, const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
+big384_status big384_modinv(big384 &out, const big384 &a, const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
     if (!m.is_odd()) {
-        if (compare(m.value(), big384{{2}}) != 0) return fail(out, big_status::even_modulus);
-        if ((a.limb[0] & 1) == 0) return fail(out, big_status::not_invertible);
-        set_u64(out, 1);
-        return big_status::ok;
+        if (big384_compare_vartime(m.value(), big384{{2}}) != 0)
+            return fail(out, big384_status::even_modulus);
+        if ((a.limb[0] & 1) == 0) return fail(out, big384_status::not_invertible);
+        big384_set_u64(out, 1);
+        return big384_status::ok;
     }
     big384 inverse;
-    if (!by_limbs<invert_op>(m, inverse, a)) return fail(out, big_status::not_invertible);
+    if (!by_limbs<invert_op>(m, inverse, a)) return fail(out, big384_status::not_invertible);
     out = inverse;
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status moddiv(big384 &out, const big384 &a, const big384 &b, const big_modulus &m) {
+big384_status big384_moddiv(big384 &out, const big384 &a, const big384 &b,
+                            const big384_modulus &m) {
     big384 inverse;
-    const big_status status = modinv(inverse, b, m);
-    if (status != big_status::ok) return fail(out, status);
-    return modmul(out, a, inverse, m);
+    const big384_status status = big384_modinv(inverse, b, m);
+    if (status != big384_status::ok) return fail(out, status);
+    return big384_modmul(out, a, inverse, m);
 }
 
-big_status jacobi(int &out, const big384 &a, const big_modulus &m) {
+big384_status big384_jacobi_vartime(int &out, const big384 &a, const big384_modulus &m) {
     out = 0;
-    if (m.empty()) return big_status::zero_modulus;
-    if (!m.is_odd()) return big_status::even_modulus;
+    if (m.empty()) return big384_status::zero_modulus;
+    if (!m.is_odd()) return big384_status::even_modulus;
     big384 reduced;
     reduce_to(reduced, a, m);
     out = jacobi_vartime(reduced, m.value());
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status montgomery_constant(std::uint64_t &out, const big_modulus &m) {
+big384_status big384_montgomery_constant(std::uint64_t &out, const big384_modulus &m) {
     out = 0;
-    if (m.empty()) return big_status::zero_modulus;
-    if (!m.is_odd()) return big_status::even_modulus;
+    if (m.empty()) return big384_status::zero_modulus;
+    if (!m.is_odd()) return big384_status::even_modulus;
     // Each Newton step doubles the number of correct low bits of m^-1: 1, 2, 4, ... 64.
     const limb m0 = m.value().limb[0];
     limb inverse = 1;
     for (int round = 0; round < 6; ++round) inverse *= 2 - m0 * inverse;
     out = 0 - inverse;
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-big_status monty(big384 &out, const dbig384 &a, const big_modulus &m, std::uint64_t mconst) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
-    if (!m.is_odd()) return fail(out, big_status::even_modulus);
+big384_status big384_monty(big384 &out, const dbig384 &a, const big384_modulus &m,
+                           std::uint64_t mconst) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
+    if (!m.is_odd()) return fail(out, big384_status::even_modulus);
     if (m.value().limb[0] * mconst != ~limb{0}) {
-        return fail(out, big_status::bad_montgomery_constant);
+        return fail(out, big384_status::bad_montgomery_constant);
     }
     limb t[power_limbs] = {};
     std::memcpy(t, a.limb, sizeof(a.limb));
@@ -664,45 +670,45 @@ big_status monty(big384 &out, const dbig384 &a, const big_modulus &m, std::uint6
     dbig384 high{};
     std::memcpy(high.limb, t + big384_limbs, (power_limbs - big384_limbs) * sizeof(limb));
     reduce_to(out, high, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
-std::size_t random_bytes_needed(const big_modulus &m) {
+std::size_t big384_random_bytes_needed(const big384_modulus &m) {
     return (2 * m.bits() + 7) / 8;
 }
 
-big_status random_reduce(big384 &out, const std::uint8_t *bytes, std::size_t len,
-                         const big_modulus &m) {
-    if (m.empty()) return fail(out, big_status::zero_modulus);
-    if (len != random_bytes_needed(m)) return fail(out, big_status::bad_length);
+big384_status big384_random_reduce(big384 &out, const std::uint8_t *bytes, std::size_t len,
+                                   const big384_modulus &m) {
+    if (m.empty()) return fail(out, big384_status::zero_modulus);
+    if (len != big384_random_bytes_needed(m)) return fail(out, big384_status::bad_length);
     dbig384 draw;
-    const big_status read = from_bytes(draw, bytes, len);
-    if (read != big_status::ok) return fail(out, read);
+    const big384_status read = big384_from_bytes(draw, bytes, len);
+    if (read != big384_status::ok) return fail(out, read);
     const unsigned keep = 2 * m.bits();  // at most 768; the bytes hold fewer than 8 more bits
     if (keep % 64 != 0) draw.limb[keep / 64] &= (limb{1} << (keep % 64)) - 1;
     reduce_to(out, draw, m);
-    return big_status::ok;
+    return big384_status::ok;
 }
 
 // ---- The pairing curve's constants ----
 
 namespace {
 
-big_modulus make_constant_modulus(const big384 &m) {
-    big_modulus made;
-    if (big_modulus::create(made, m) != big_status::ok) made = big_modulus{};
+big384_modulus make_constant_modulus(const big384 &m) {
+    big384_modulus made;
+    if (big384_modulus::create(made, m) != big384_status::ok) made = big384_modulus{};
     return made;
 }
 
 }  // namespace
 
-const big_modulus &bls383_order_modulus() {
-    static const big_modulus order = make_constant_modulus(bls383_order);
+const big384_modulus &big384_order_modulus() {
+    static const big384_modulus order = make_constant_modulus(big384_order);
     return order;
 }
 
-const big_modulus &bls383_prime_modulus() {
-    static const big_modulus prime = make_constant_modulus(bls383_prime);
+const big384_modulus &big384_prime_modulus() {
+    static const big384_modulus prime = make_constant_modulus(big384_prime);
     return prime;
 }
 

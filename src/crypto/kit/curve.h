@@ -65,7 +65,7 @@ inline constexpr std::array<Fp, 6> kFrob2 = powers_of_gamma();
 
 // ψ(x, y) = (x̄·F⁻², ȳ·F⁻³), the untwist–Frobenius–twist endomorphism of the twist; on G2 it is
 // multiplication by p, which is u modulo r.
-inline constexpr Fp2 kFInv = fp2_inv_const(kF);
+inline constexpr Fp2 kFInv = fp2_inv(kF);
 inline constexpr Fp2 kPsiX = fp2_mul(kFInv, kFInv);
 inline constexpr Fp2 kPsiY = fp2_mul(kPsiX, kFInv);
 // ψ²(x, y) = (x·N(F⁻²), y·N(F⁻³)): applying ψ twice multiplies by a constant and its conjugate.

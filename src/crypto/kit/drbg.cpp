@@ -29,14 +29,14 @@ uint32_t load32(const uint8_t *p) {
 }
 
 void refill(drbg &g) {
-    chacha20_block(g.state, g.block);
+    drbg_chacha20_block(g.state, g.block);
     g.used = 0;
     if (++g.state[12] == 0) ++g.state[13];
 }
 
 }  // namespace
 
-void chacha20_block(const uint32_t input[16], uint8_t out[64]) {
+void drbg_chacha20_block(const uint32_t input[16], uint8_t out[64]) {
     uint32_t x[16];
     std::memcpy(x, input, sizeof x);
     for (int round = 0; round < 10; round++) {

@@ -104,7 +104,7 @@ Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
     return mont_mul(a, b);
 }
 
-Fp fp_inv(const Fp &a) {
+Fp fp_internal::inv_runtime(const Fp &a) {
     return pow_fixed_window(a, fp_internal::kPMinus2);
 }
 

@@ -2,8 +2,7 @@
 // form (a·2^384 mod p), always fully reduced into [0, p).
 //
 // Constant time: every function here runs in time independent of the values of its field
-// arguments, except those whose name ends in _vartime, which are for public data only. Exponents
-// given to fp_pow_public are public (they are fixed constants of the kit).
+// arguments, except in the arguments that functions ending in _vartime name as public.
 //
 // The hot primitives are inline and constexpr so that the kit's derived constants (Frobenius
 // coefficients, endomorphism constants) are computed at compile time from the curve table. At run
@@ -245,9 +244,10 @@ constexpr uint64_t fp_is_odd(const Fp &a) {
     return fp_to_limbs(a)[0] & 1;
 }
 
-// a^e for a public exponent e given as little-endian limbs.
+// a^e for an exponent e given as little-endian limbs, by square-and-multiply: the time depends
+// on e (public), never on a.
 template <size_t L>
-constexpr Fp fp_pow_public(const Fp &a, const std::array<uint64_t, L> &e) {
+constexpr Fp fp_pow_vartime(const Fp &a, const std::array<uint64_t, L> &e) {
     Fp r = fp_one();
     bool started = false;
     for (size_t i = L; i-- > 0;) {
@@ -286,15 +286,20 @@ inline constexpr auto kSqrtExp = p_plus_1_over_4();
 inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
-// Multiplicative inverse by Fermat's little theorem; the inverse of 0 is 0.
-constexpr Fp fp_inv_const(const Fp &a) {
-    return fp_pow_public(a, fp_internal::kPMinus2);
+namespace fp_internal {
+// The run-time inverse (fp.cpp): a^(p−2) with a fixed 4-bit window.
+Fp inv_runtime(const Fp &a);
+}  // namespace fp_internal
+
+// Multiplicative inverse a^(p−2) by Fermat's little theorem; the inverse of 0 is 0. Constant
+// expressions (the kit's derived constants) take the plain square-and-multiply of
+// fp_pow_vartime over the fixed exponent; run time takes the faster windowed form.
+constexpr Fp fp_inv(const Fp &a) {
+    if (std::is_constant_evaluated()) return fp_pow_vartime(a, fp_internal::kPMinus2);
+    return fp_internal::inv_runtime(a);
 }
 
 // ---- out-of-line functions (fp.cpp) ------------------------------------------------------------
-
-// Inverse in constant time; the inverse of 0 is 0.
-Fp fp_inv(const Fp &a);
 
 // Inverse for public values (faster, time depends on a); the inverse of 0 is 0.
 Fp fp_inv_vartime(const Fp &a);

@@ -5,7 +5,7 @@
 //
 // Constant time: every function except those whose name ends in _vartime, the byte decoders'
 // refusals (which reveal only that the input was refused), the byte writers' choice of the
-// infinity form, and the hash map (its input is public).
+// infinity form.
 // Nothing allocates, throws or aborts; failures are reported through the return value.
 #pragma once
 
@@ -81,7 +81,7 @@ bool g1_from_x(G1 &out, const Fp &x);
 // cofactor h1 is not infinity; the result is that multiple. The last 16 bytes of h are not
 // used. Returns false only if no such point is found among 4096 consecutive x, which does not
 // happen in practice. Variable time: the input is public.
-bool g1_map(G1 &out, const uint8_t h[64]);
+bool g1_map_vartime(G1 &out, const uint8_t h[64]);
 
 // Writes the 49-byte compressed form (0x02 when the affine y is even, 0x03 when odd, then x), or
 // the two bytes 0x7F 0x7F for the point at infinity. Returns the number of bytes written.
