@@ -6,10 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "crypto/encoding.h"
 #include "crypto/kit/base58.h"
+#include "crypto/kit/codec.h"
 
 namespace {
+
+using namespace kor::kit;
 
 constexpr size_t kLinearSize = 1 << 20;
 

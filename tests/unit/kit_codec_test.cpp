@@ -1,6 +1,4 @@
-// The plain encoding functions: known answers, refusals, and round trips.
-#include "crypto/encoding.h"
-
+// The kit's plain text codecs and base58: known answers, refusals, and round trips.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +8,11 @@
 #include <vector>
 
 #include "crypto/kit/base58.h"
+#include "crypto/kit/codec.h"
 
 namespace {
+
+using namespace kor::kit;
 
 using bytes = std::vector<uint8_t>;
 
