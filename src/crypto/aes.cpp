@@ -6,6 +6,7 @@
 
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -33,7 +34,7 @@ uint8_t *bytes_at(octet *o) {
 // A block of keystream, wiped however the function leaves.
 struct keystream_block {
     uint8_t bytes[aes_block_bytes];
-    ~keystream_block() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~keystream_block() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct gcm_direction {

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "crypto/kit/wipe.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
 #include "crypto/random.h"
 #include "host/config.h"
@@ -31,18 +33,9 @@ using kor::kit::dbig384_bytes;
 // Wiping a released single value starts at this byte of the runtime random table.
 constexpr size_t kWipeOffset = 44;
 constexpr char kPointTypeName[] = "korrin.ecp";
+constexpr kor_class kBigClass = {BIG_TYPE_NAME, "big", luaopen_big, object_tag("BIG1")};
 
 // ---- Objects and their limbs ----
-
-// The metatable must exist before an object is made: another class may create a BIG before
-// any script has required this one.
-void push_big_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, BIG_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "big", luaopen_big, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, BIG_TYPE_NAME);
-}
 
 void *alloc_limbs(lua_State *L, size_t size, const char *where) {
     void *limbs = kor_memory_alloc_gc(L, size);
@@ -51,29 +44,29 @@ void *alloc_limbs(lua_State *L, size_t size, const char *where) {
     return limbs;
 }
 
-// Overwrites a single value with the runtime random table so that the freed block keeps no
-// trace of it; the stores go through a volatile pointer so that none is dropped.
-void wipe_single(big384 *value) {
-    volatile unsigned char *bytes = reinterpret_cast<volatile unsigned char *>(value);
-    for (size_t i = 0; i < sizeof(big384); i++) bytes[i] = runtime_random256[kWipeOffset + i];
-}
-
 void release_single(big *b) {
     if (!b->val) return;
-    if (SETTINGS.memwipe) wipe_single(b->val);
+    // The runtime random table, so that the freed block keeps no trace of the value.
+    if (SETTINGS.memwipe)
+        kor::kit::wipe_pattern(b->val, sizeof(big384), runtime_random256, sizeof runtime_random256,
+                               kWipeOffset);
     kor_memory_free(b->val);
     b->val = nullptr;
 }
 
 void release_double(big *b) {
     if (!b->dval) return;
-    if (SETTINGS.memwipe) kor_memory_wipe(b->dval, sizeof(dbig384));
+    if (SETTINGS.memwipe) kor::kit::wipe_zero(b->dval, sizeof(dbig384));
     kor_memory_free(b->dval);
     b->dval = nullptr;
 }
 
+big *big_test(lua_State *L, int i) {
+    return static_cast<big *>(object_test(L, i, kBigClass, sizeof(big)));
+}
+
 big *typed_big(lua_State *L, int i) {
-    auto *b = static_cast<big *>(luaL_testudata(L, i, BIG_TYPE_NAME));
+    big *b = big_test(L, i);
     if (!b) luaL_argerror(L, i, "big class expected");
     return b;
 }
@@ -169,7 +162,7 @@ big384 random_below(lua_State *L, const big384_modulus &m, const char *op) {
     for (size_t i = 0; i < count; i++) bytes[i] = rng_byte(Z->rng);
     big384 value;
     const big384_status status = kor::kit::big384_random_reduce(value, bytes, count, m);
-    kor_memory_wipe(bytes, sizeof bytes);
+    kor::kit::wipe_zero(bytes, sizeof bytes);
     check_status(L, status, op);
     return value;
 }
@@ -307,34 +300,38 @@ int big_mul(lua_State *L) {
     return 1;
 }
 
-int big_mod(lua_State *L) {
+// a mod m or floor(a / m), of a single or double a by a single m.
+struct division {
+    const char *op;
+    const char *double_modulus;  // raised for a double m
+    bool quotient;
+};
+
+int divide(lua_State *L, const division &d) {
     const big *a = big_arg(L, 1);
     const big *m = big_arg(L, 2);
-    if (m->doublesize) lerror(L, "%s", "modulus cannot be a double big (dmod)");
+    if (m->doublesize) lerror(L, "%s", d.double_modulus);
     big384_modulus storage;
-    const big384_modulus &modulus = modulus_of(L, *m->val, storage, "mod");
-    big384 rem;
-    check_status(L,
-                 a->doublesize ? kor::kit::big384_mod(rem, *a->dval, modulus)
-                               : kor::kit::big384_mod(rem, *a->val, modulus),
-                 "mod");
-    push_single(L, rem);
+    const big384_modulus &modulus = modulus_of(L, *m->val, storage, d.op);
+    big384 result;
+    big384_status status;
+    if (d.quotient)
+        status = a->doublesize ? kor::kit::big384_div(result, *a->dval, modulus)
+                               : kor::kit::big384_div(result, *a->val, modulus);
+    else
+        status = a->doublesize ? kor::kit::big384_mod(result, *a->dval, modulus)
+                               : kor::kit::big384_mod(result, *a->val, modulus);
+    check_status(L, status, d.op);
+    push_single(L, result);
     return 1;
 }
 
+int big_mod(lua_State *L) {
+    return divide(L, {"mod", "modulus cannot be a double big (dmod)", false});
+}
+
 int big_div(lua_State *L) {
-    const big *a = big_arg(L, 1);
-    const big *m = big_arg(L, 2);
-    if (m->doublesize) lerror(L, "%s", "division not supported with double big modulus");
-    big384_modulus storage;
-    const big384_modulus &modulus = modulus_of(L, *m->val, storage, "div");
-    big384 quotient;
-    check_status(L,
-                 a->doublesize ? kor::kit::big384_div(quotient, *a->dval, modulus)
-                               : kor::kit::big384_div(quotient, *a->val, modulus),
-                 "div");
-    push_single(L, quotient);
-    return 1;
+    return divide(L, {"div", "division not supported with double big modulus", true});
 }
 
 int big_sqr(lua_State *L) {
@@ -541,7 +538,7 @@ int big_info(lua_State *L) {
 
 // The collector: wipe when configured, then release the limbs.
 int big_gc(lua_State *L) {
-    auto *b = static_cast<big *>(luaL_testudata(L, 1, BIG_TYPE_NAME));
+    big *b = big_test(L, 1);
     if (!b) return 0;
     if (SETTINGS.memwipe && big_has_value(b)) func(L, "%s", "   big wipe");
     release_single(b);
@@ -579,12 +576,9 @@ const luaL_Reg methods[] = {
 // ---- Native interface ----
 
 big *big_new(lua_State *L) {
-    auto *b = static_cast<big *>(lua_newuserdata(L, sizeof(big)));
-    if (!b) lerror(L, "Error allocating new big in %s", "big_new");
-    *b = {nullptr, nullptr, 0};  // the collector skips an object without limbs
-    push_big_metatable(L);
-    lua_setmetatable(L, -2);
-    return b;
+    // A new body is all zero: the collector skips an object without limbs.
+    return static_cast<big *>(
+        object_push(L, kBigClass, sizeof(big), "Error allocating new big in big_new"));
 }
 
 big384 *big_init(lua_State *L, big *b) {

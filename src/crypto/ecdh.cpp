@@ -10,6 +10,7 @@
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
 #include "crypto/kit/secp256k1.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "crypto/random.h"
 #include "host/context.h"
@@ -33,7 +34,7 @@ constexpr int kSignatureCapacity = 64;
 // A 32-byte scalar that is wiped however the function leaves (errors unwind through here).
 struct secret_scalar {
     uint8_t bytes[secp_scalar_bytes];
-    ~secret_scalar() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~secret_scalar() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct context_holder {

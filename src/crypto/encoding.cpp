@@ -4,6 +4,7 @@
 
 #include "crypto/kit/base58.h"
 #include "crypto/kit/codec.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -45,7 +46,7 @@ class scratch {
         if (!data_) lerror(L, "NULL variable in %s", owner);
     }
     ~scratch() {
-        kor_memory_wipe(data_, size_);
+        kor::kit::wipe_zero(data_, size_);
         kor_memory_free(data_);
     }
     scratch(const scratch &) = delete;

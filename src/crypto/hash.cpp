@@ -10,6 +10,7 @@
 
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -25,6 +26,7 @@ using kor::kit::digest_kind;
 constexpr char kHashType[] = "korrin.hash";
 constexpr size_t kNameBytes = 16;  // up to 15 characters and the terminator
 constexpr lua_Integer kDefaultIterations = 5000;
+constexpr kor_class kHashClass = {kHashType, "hash", luaopen_hash, object_tag("HASH")};
 
 struct hash_object {
     char name[kNameBytes];
@@ -62,7 +64,7 @@ uint8_t *bytes_at(octet *o) {
 }
 
 hash_object *hash_arg(lua_State *L, int index) {
-    return static_cast<hash_object *>(luaL_checkudata(L, index, kHashType));
+    return static_cast<hash_object *>(object_check(L, index, kHashClass, sizeof(hash_object)));
 }
 
 // The derivations pick their digest by the object's digest length, so a SHA3-256 object derives
@@ -100,10 +102,10 @@ int hash_new(lua_State *L) {
     const char *name = luaL_optstring(L, 1, "sha256");
     digest_kind kind;
     if (!kind_of_name(name, kind)) lerror(L, "Hash algorithm not known: %s", name);
-    auto *h = static_cast<hash_object *>(lua_newuserdata(L, sizeof(hash_object)));
-    if (!h) lerror(L, "Error allocating new hash generator in %s", "hash_new");
+    auto *h = static_cast<hash_object *>(object_push(L, kHashClass, sizeof(hash_object),
+                                                     "Error allocating new hash generator in "
+                                                     "hash_new"));
     *h = hash_object{};
-    luaL_setmetatable(L, kHashType);
     std::strncpy(h->name, name, kNameBytes - 1);
     h->digest_len = static_cast<int32_t>(kor::kit::openssl_digest_bytes(kind));
     if (!kor::kit::openssl_digest_start(h->state, kind))
