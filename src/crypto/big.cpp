@@ -68,6 +68,7 @@ big *big_test(lua_State *L, int i) {
 big *typed_big(lua_State *L, int i) {
     big *b = big_test(L, i);
     if (!b) luaL_argerror(L, i, "big class expected");
+    object_refuse_destroyed(L, i, b, kBigClass);
     return b;
 }
 
@@ -539,7 +540,7 @@ int big_info(lua_State *L) {
 // The collector: wipe when configured, then release the limbs.
 int big_gc(lua_State *L) {
     big *b = big_test(L, 1);
-    if (!b) return 0;
+    if (!b || !object_collect(L, b, kBigClass)) return 0;
     if (SETTINGS.memwipe && big_has_value(b)) func(L, "%s", "   big wipe");
     release_single(b);
     release_double(b);

@@ -241,8 +241,8 @@ int ecp_eq(lua_State *L) {
 }
 
 int ecp_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    ecp *p = ecp_arg(L, 1);
+    auto *p = static_cast<ecp *>(pairing_collected(L, kEcpClass, sizeof(ecp)));
+    if (!p) return 0;
     func(L, "%s", "   ecp wipe");
     pairing_wipe(&p->val, sizeof p->val);
     p->in_subgroup = 0;

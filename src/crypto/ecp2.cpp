@@ -186,8 +186,8 @@ int ecp2_mul(lua_State *L) {
 }
 
 int ecp2_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    ecp2 *q = ecp2_arg(L, 1);
+    auto *q = static_cast<ecp2 *>(pairing_collected(L, kEcp2Class, sizeof(ecp2)));
+    if (!q) return 0;
     func(L, "%s", "   ecp2 wipe");
     pairing_wipe(&q->val, sizeof q->val);
     return 0;

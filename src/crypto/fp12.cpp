@@ -127,8 +127,8 @@ int fp12_pow(lua_State *L) {
 }
 
 int fp12_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    fp12 *f = fp12_arg(L, 1);
+    auto *f = static_cast<fp12 *>(pairing_collected(L, kFp12Class, sizeof(fp12)));
+    if (!f) return 0;
     func(L, "%s", "   fp12 wipe");
     pairing_wipe(&f->val, sizeof f->val);
     f->in_gt = 0;

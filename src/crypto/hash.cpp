@@ -188,7 +188,8 @@ int hash_pbkdf2(lua_State *L) {
 }
 
 int hash_destroy(lua_State *L) {
-    kor::kit::openssl_digest_release(hash_arg(L, 1)->state);
+    auto *h = static_cast<hash_object *>(object_test(L, 1, kHashClass, sizeof(hash_object)));
+    if (h && object_collect(L, h, kHashClass)) kor::kit::openssl_digest_release(h->state);
     return 0;
 }
 

@@ -45,14 +45,25 @@ void push_class_metatable(lua_State *L, const kor_class &c);
 // failure is the fixed text raised when the interpreter cannot give the memory.
 void *object_push(lua_State *L, const kor_class &c, size_t size, const char *failure);
 
-// The body of the value at index i when it is an object of the class: its metatable is the
-// class's and its size is the class's. Returns nullptr otherwise.
+// The body of the value at index i when it is an object of the class: its metatable, size and
+// type tag are the class's (it may have been destroyed). Returns nullptr otherwise.
 void *object_test(lua_State *L, int i, const kor_class &c, size_t size);
 
-// As object_test, raising the interpreter's argument error instead of returning nullptr: "<type
-// name> expected" for any other value, "malformed <type name>" for a value that carries the
-// metatable but is not laid out as the class's objects are.
+// As object_test, for a live object, raising the interpreter's argument error instead of
+// returning nullptr: "<type name> expected" for any other value, "malformed <type name>" for a
+// value that carries the metatable but is not one of the class's objects, and "destroyed <type
+// name>" for an object whose collector has run.
 void *object_check(lua_State *L, int i, const kor_class &c, size_t size);
+
+// Raises "destroyed <type name>" for argument i when body (from object_test) was destroyed.
+void object_refuse_destroyed(lua_State *L, int i, void *body, const kor_class &c);
+
+// The first step of every collector function, with the body of argument 1 (from object_test):
+// true, and the object marked destroyed, when the collector itself finalises a live object;
+// false for an object already destroyed. A script that calls the function (through the method
+// table or a metatable) gets an error instead: only the collector may destroy an object, since
+// a native function may still be reading it.
+bool object_collect(lua_State *L, void *body, const kor_class &c);
 
 // The header in front of a body that object_push, object_test or object_check gave.
 object_header *object_header_of(void *body);
@@ -79,7 +90,8 @@ T *inline_arg(lua_State *L, int i, const kor_class &c) {
 template <typename T, T *(*Make)(lua_State *)>
 T *inline_dup(lua_State *L, const T *src, const char *function) {
     if (!src) object_missing(L, function);
+    const T value = *src;  // read before creating: creation may run the collector
     T *copy = Make(L);
-    *copy = *src;
+    *copy = value;
     return copy;
 }

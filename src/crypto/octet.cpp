@@ -122,6 +122,7 @@ struct byte_span {
 
 byte_span concat_side(lua_State *L, int index) {
     if (auto *o = octet_test(L, index)) {
+        object_refuse_destroyed(L, index, o, kOctetClass);
         checked_octet(L, o, index);
         return {o->val, static_cast<size_t>(o->len)};
     }
@@ -349,7 +350,7 @@ int o_len(lua_State *L) {
 // The collector: overwrite the content when wiping is on, then release it.
 int o_destroy(lua_State *L) {
     auto *o = octet_test(L, 1);
-    if (!o || !o->val) return 0;
+    if (!o || !object_collect(L, o, kOctetClass) || !o->val) return 0;
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(o->val, static_cast<size_t>(o->len), runtime_random256,
                                sizeof runtime_random256, kWipeOffset);
@@ -393,7 +394,10 @@ octet *o_new_bytes(lua_State *L, size_t size) {
 
 octet *o_arg(lua_State *L, int i) {
     int index = lua_absindex(L, i);
-    if (auto *o = octet_test(L, index)) return checked_octet(L, o, index);
+    if (auto *o = octet_test(L, index)) {
+        object_refuse_destroyed(L, index, o, kOctetClass);
+        return checked_octet(L, o, index);
+    }
     int type = lua_type(L, index);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) return octet_from_text(L, index);
     if (is_point_or_big(L, index)) return octet_from_method(L, index);

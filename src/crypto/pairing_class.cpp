@@ -107,3 +107,9 @@ int open_pairing_class(lua_State *L, const kor_class &c, const luaL_Reg *class_f
     pairing_class_collector(L, c.type_name);
     return 1;
 }
+
+void *pairing_collected(lua_State *L, const kor_class &c, size_t size) {
+    void *body = object_test(L, 1, c, size);
+    if (!body || !object_collect(L, body, c) || !SETTINGS.memwipe) return nullptr;
+    return body;
+}

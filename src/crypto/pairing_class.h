@@ -76,6 +76,10 @@ T *pairing_new(lua_State *L, const kor_class &c, const T &initial, const char *f
     return body;
 }
 
+// The object a pairing class's collector function is to wipe: argument 1, when the collector
+// finalises it (object_collect) and wiping is on; nullptr when there is nothing to do.
+void *pairing_collected(lua_State *L, const kor_class &c, size_t size);
+
 // Declares a pairing class (see pairing_class_collector) and leaves its tables on the stack.
 int open_pairing_class(lua_State *L, const kor_class &c, const luaL_Reg *class_functions,
                        const luaL_Reg *methods);
