@@ -7,12 +7,6 @@ local O = require'octet'
 local B = require'big'
 local H = require'hash'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local e = ECP2.miller(ECP2.generator(), ECP.generator())
 local cases = {
     {'korrin.octet', function() return O.from_string('secret bytes') end,
