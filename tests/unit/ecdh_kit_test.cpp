@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "crypto/kit/secp256k1.h"
-#include "host/korrin.h"
+#include "korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

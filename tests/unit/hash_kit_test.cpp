@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crypto/kit/openssl.h"
-#include "host/korrin.h"
+#include "korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
