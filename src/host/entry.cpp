@@ -1,4 +1,5 @@
 // The exported entry points: one whole run per call.
+#include <korrin.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,7 +7,6 @@
 
 #include "host/context.h"
 #include "host/log.h"
-#include "korrin.h"
 #include "lua.h"
 
 namespace {
