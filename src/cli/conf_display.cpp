@@ -7,6 +7,7 @@
 namespace {
 
 const char SEED_KEY[] = "rngseed";
+const char SEED_PREFIX[] = "hex:";
 const char HIDDEN[] = "<hidden>";
 
 // The bytes the configuration parser reads as part of an identifier.
@@ -44,6 +45,11 @@ void conf_without_seed(char *dest, size_t size, const char *conf) {
         put(p, static_cast<size_t>(value - p));
         p = value;
         if (!identifier_byte(static_cast<unsigned char>(*p))) continue;
+        // The prefix says what kind of value it is, and is no secret.
+        if (strncasecmp(p, SEED_PREFIX, sizeof SEED_PREFIX - 1) == 0) {
+            put(p, sizeof SEED_PREFIX - 1);
+            p += sizeof SEED_PREFIX - 1;
+        }
         while (identifier_byte(static_cast<unsigned char>(*p))) p++;
         put(HIDDEN, sizeof HIDDEN - 1);
     }

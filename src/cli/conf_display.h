@@ -4,5 +4,6 @@
 #include <cstddef>
 
 // Copies conf into dest (size bytes, NUL-terminated), with the value of every
-// rngseed key replaced by "<hidden>": the seed decides every key a run makes.
+// rngseed key, after its "hex:" prefix, replaced by "<hidden>": the seed
+// decides every key a run makes.
 void conf_without_seed(char *dest, size_t size, const char *conf);
