@@ -38,8 +38,9 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 bench: build
 	./bench/run $(BUILD)
 
+# Installs under CMake's default prefix, /usr/local, or under PREFIX=/dir.
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf out

@@ -80,24 +80,30 @@ unsigned memory_in_use_kb(lua_State *L) {
     return static_cast<unsigned>(lua_gc(L, LUA_GCCOUNT, 0));
 }
 
+bool present(const kor_input *in) {
+    return in->bytes && in->length;
+}
+
+// Inputs are declared with their length, so that zero bytes reach the run.
+void declare_input(lua_State *L, const char *name, const kor_input *in) {
+    if (!present(in)) return;
+    func(L, "declaring global: %s", name);
+    lua_pushlstring(L, in->bytes, in->length);
+    lua_setglobal(L, name);
+}
+
 // The steps after start-up that touch the interpreter, run in protected mode.
 int declare_inputs(lua_State *L) {
-    const char *keys = static_cast<const char *>(lua_touserdata(L, 1));
-    const char *data = static_cast<const char *>(lua_touserdata(L, 2));
+    const auto *keys = static_cast<const kor_input *>(lua_touserdata(L, 1));
+    const auto *data = static_cast<const kor_input *>(lua_touserdata(L, 2));
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
     kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
-    if (data) {
-        func(L, "%s", "declaring global: DATA");
-        kor_setenv(L, "DATA", data);
-    }
-    if (keys) {
-        func(L, "%s", "declaring global: KEYS");
-        kor_setenv(L, "KEYS", keys);
-    }
+    declare_input(L, "DATA", data);
+    declare_input(L, "KEYS", keys);
     return 0;
 }
 
@@ -141,11 +147,25 @@ kor_context *new_context() {
 
 }  // namespace
 
-kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+bool kor_configure(const char *conf) {
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");
-        return nullptr;
+        return false;
     }
+    // A seed set by an earlier run must not be reused: two runs would hand
+    // out the same keys.
+    if (!conf) SETTINGS.rngseed[0] = 0;
+    return true;
+}
+
+kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+    if (!kor_configure(conf)) return nullptr;
+    kor_input k{keys, keys ? std::strlen(keys) : 0};
+    kor_input d{data, data ? std::strlen(data) : 0};
+    return kor_init_configured(k, d);
+}
+
+kor_context *kor_init_configured(kor_input keys, kor_input data) {
     kor_context *ctx = new_context();
     if (!ctx) return nullptr;
     choose_formatter(ctx);
@@ -173,8 +193,8 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     lua_pop(L, 1);
 
     lua_pushcfunction(L, declare_inputs);
-    lua_pushlightuserdata(L, const_cast<char *>(keys));
-    lua_pushlightuserdata(L, const_cast<char *>(data));
+    lua_pushlightuserdata(L, &keys);
+    lua_pushlightuserdata(L, &data);
     status = lua_pcall(L, 2, 0, 0);
     if (status != LUA_OK) {
         error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),

@@ -44,7 +44,7 @@ TEST(Runs, ASeedSettingThatDoesNotDecodeStopsTheContext) {
     std::memset(SETTINGS.rngseed, 'g', 128);
     SETTINGS.rngseed[128] = 0;
     testing::internal::CaptureStderr();
-    kor_context *ctx = kor_init(nullptr, nullptr, nullptr);
+    kor_context *ctx = kor_init_configured({nullptr, 0}, {nullptr, 0});
     std::string log = testing::internal::GetCapturedStderr();
     SETTINGS.rngseed[0] = 0;
     EXPECT_EQ(nullptr, ctx);

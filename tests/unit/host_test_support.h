@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace host_test {
 

@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "host/context.h"
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace {
 
