@@ -19,6 +19,14 @@ int EXITCODE = 1;
 
 namespace {
 
+// The verbosity in force before the current run's configuration string: a
+// verbosity that shows secrets must not outlive the run that asked for it.
+int verbosity_outside_run = 1;
+
+void restore_verbosity() {
+    set_debug(verbosity_outside_run);
+}
+
 kor_memory *choose_memory_manager() {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
@@ -118,6 +126,7 @@ void release_context(kor_context *ctx) {
 
 kor_context *fail_init(kor_context *ctx) {
     release_context(ctx);
+    restore_verbosity();
     return nullptr;
 }
 
@@ -142,12 +151,17 @@ kor_context *new_context() {
 }  // namespace
 
 kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+    verbosity_outside_run = get_debug();
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");
+        restore_verbosity();
         return nullptr;
     }
     kor_context *ctx = new_context();
-    if (!ctx) return nullptr;
+    if (!ctx) {
+        restore_verbosity();
+        return nullptr;
+    }
     choose_formatter(ctx);
     if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
     ctx->rng = rng_alloc();
@@ -211,4 +225,5 @@ void kor_teardown(kor_context *ctx) {
         warning(nullptr, "%s", "MEM not found");
     }
     Z = nullptr;
+    restore_verbosity();
 }
