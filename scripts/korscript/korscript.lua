@@ -215,9 +215,33 @@ end
 -- than imported changed.
 local IMPORT_OPTIONS = { exact_numbers = true }
 
-local function decode_input(text)
+-- The kind of a decoded document that is not a table of named values; the
+-- CBOR simple values (null, undefined) are tables of the codec.
+local function document_kind(value)
+    if value == nil then return 'null' end
+    if luatype(value) ~= 'table' then return luatype(value) end
+    if CBOR and (value == CBOR.null or value == CBOR.undefined) then return tostring(value) end
+    return nil
+end
+
+-- The JSON decoder refuses a null or false document as a failure of its own;
+-- such a document is reported by its kind like any other non-table.
+local function failed_json_kind(text)
+    if CONF.input.format.name ~= 'json' or not JSON.raw_decode then return nil end
+    local ok, value = pcall(JSON.raw_decode, text)
+    if ok and not value then return value == nil and 'null' or 'boolean' end
+    return nil
+end
+
+-- DATA and KEYS hold named values: a document that decodes to anything but a
+-- table (a number, a text, null) is refused by the name of the input.
+local function decode_input(name, text)
     if not text then return {} end
-    return CONF.input.format.fun(text, IMPORT_OPTIONS) or {}
+    local ok, value = pcall(CONF.input.format.fun, text, IMPORT_OPTIONS)
+    local kind = ok and document_kind(value) or (not ok and failed_json_kind(text))
+    if kind then error(name .. ' must decode to a table, not to ' .. kind, 0) end
+    if not ok then error(value, 0) end
+    return value
 end
 
 -- Numbers and values of our classes are what the guard lets through; the
@@ -281,8 +305,8 @@ function KOR:run()
     if not self.checks.version then
         warn('Korscript is missing version check, please add: rule check version N.N.N')
     end
-    IN = decode_input(DATA)
-    IN.KEYS = decode_input(KEYS)
+    IN = decode_input('DATA', DATA)
+    IN.KEYS = decode_input('KEYS', KEYS)
     for _, record in ipairs(self.AST) do run_statement(self, record) end
     append_trace('--- Korscript execution completed')
     print_out()
