@@ -1,7 +1,8 @@
 # Builds the Lua 5.3.6 interpreter from its pristine source tarball, compiled
 # as C++ so that script errors unwind native destructors. Two hooks are woven
 # into the copied sources: the string-hash seed comes from the run's generator,
-# and freed short strings can be overwritten before their memory is released.
+# freed short strings can be overwritten before their memory is released, and
+# every step of the pattern matcher counts toward a run's instruction bound.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
 set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
@@ -42,12 +43,19 @@ file(READ ${KORRIN_LUA_DIR}/patched/lgc.c text)
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
     "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\n${text}")
 
+korrin_patch_lua(lstrlib.c
+    "  if (ms->matchdepth-- == 0)"
+    "  kor_lua_match_step(ms->L);\n  if (ms->matchdepth-- == 0)")
+file(READ ${KORRIN_LUA_DIR}/patched/lstrlib.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
+    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${text}")
+
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit STREQUAL "lstate" OR unit STREQUAL "lgc"))
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit STREQUAL "lstate" OR unit STREQUAL "lgc" OR unit STREQUAL "lstrlib"))
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

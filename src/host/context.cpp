@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/kit/hex.h"
+#include "host/bounds.h"
 #include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
@@ -30,6 +31,8 @@ void restore_verbosity() {
 kor_memory *choose_memory_manager() {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
+        if (SETTINGS.maxmemory > 0)
+            return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
         return libc_memory_init();
     }
     notice(nullptr, "%s", "Memory manager selected: lightweight");
@@ -113,6 +116,7 @@ int declare_inputs(lua_State *L) {
 void release_context(kor_context *ctx) {
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
+    if (ctx->lua) kor_unbound_instructions(ctx->lua);
     if (ctx->lua) lua_close(ctx->lua);
     ctx->lua = nullptr;
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
@@ -195,6 +199,8 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
               kor_error_text(L));
         return fail_init(ctx);
     }
+    if (SETTINGS.maxinstructions > 0)
+        kor_bound_instructions(L, static_cast<uint64_t>(SETTINGS.maxinstructions));
     return ctx;
 }
 
@@ -207,6 +213,7 @@ void kor_teardown(kor_context *ctx) {
         ctx->rng = nullptr;
     }
     if (ctx->lua) {
+        kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
         lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
         lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
