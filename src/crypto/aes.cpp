@@ -81,6 +81,28 @@ int gcm_transform(lua_State *L, const gcm_direction &d) {
     return 2;
 }
 
+// Equal in time that depends on the lengths only, never on the bytes.
+bool same_tag(const octet *expected, const uint8_t computed[gcm_tag_bytes]) {
+    if (expected->len != static_cast<int32_t>(gcm_tag_bytes)) return false;
+    uint8_t difference = 0;
+    for (size_t i = 0; i < gcm_tag_bytes; i++)
+        difference |= static_cast<uint8_t>(static_cast<uint8_t>(expected->val[i]) ^ computed[i]);
+    return difference == 0;
+}
+
+// With an expected tag as fifth argument, a ciphertext whose tag differs
+// gives no plaintext: the output is wiped and the call fails.
+void check_expected_tag(lua_State *L, const gcm_direction &d, const octet *expected) {
+    if (!expected) return;
+    octet *out = static_cast<octet *>(lua_touserdata(L, -2));
+    const octet *tag = static_cast<const octet *>(lua_touserdata(L, -1));
+    if (same_tag(expected, reinterpret_cast<const uint8_t *>(tag->val))) return;
+    kor_memory_wipe(out->val, static_cast<size_t>(out->len));
+    out->len = 0;
+    error(L, "%s: the ciphertext does not match the expected tag", d.name);
+    lerror(L, "%s", d.aborted);
+}
+
 int aes_ctr_process(lua_State *L) {
     const octet *key = o_arg(L, 1);
     const octet *data = o_arg(L, 2);
@@ -118,7 +140,10 @@ int aes_gcm_encrypt(lua_State *L) {
 }
 
 int aes_gcm_decrypt(lua_State *L) {
-    return gcm_transform(L, kDecrypt);
+    const octet *expected = lua_isnoneornil(L, 5) ? nullptr : o_arg(L, 5);
+    gcm_transform(L, kDecrypt);
+    check_expected_tag(L, kDecrypt, expected);
+    return 2;
 }
 
 int luaopen_aes(lua_State *) {
