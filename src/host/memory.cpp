@@ -58,7 +58,9 @@ kor_memory *lw_memory_init() {
     kor_memory *record = new_record(pool_allocate, pool_reallocate, pool_release);
     if (!record) return nullptr;
     lw_memory_free();
-    pool_region = kor_memalign(KOR_POOL_SIZE, 8);
+    // Aligned like the pool's blocks, so that one sequence of allocations
+    // lands at the same offsets in every process.
+    pool_region = kor_memalign(KOR_POOL_SIZE, 16);
     collect_mark = KOR_POOL_SIZE / 4 * 3;
     if (!pool_region || !kor::pool_init(pool_region, KOR_POOL_SIZE)) {
         std::free(pool_region);
@@ -67,6 +69,10 @@ kor_memory *lw_memory_init() {
         return nullptr;
     }
     return record;
+}
+
+const void *kor_pool_region() {
+    return pool_region;
 }
 
 void lw_memory_free() {
