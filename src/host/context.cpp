@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/kit/hex.h"
+#include "crypto/kit/openssl_memory.h"
 #include "host/bounds.h"
 #include "host/classes.h"
 #include "host/config.h"
@@ -155,6 +156,8 @@ kor_context *new_context() {
 }  // namespace
 
 kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+    // Before anything of OpenSSL allocates, so that a pool can hold its contexts.
+    kor::kit::openssl_route_allocations();
     verbosity_outside_run = get_debug();
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/kit/openssl_memory.h"
 #include "host/log.h"
 #include "host/pool.h"
 #include "lua.h"
@@ -48,6 +50,15 @@ void pool_release(void *block) {
     kor::pool_free(block);
 }
 
+bool in_pool(const void *block) {
+    auto a = reinterpret_cast<uintptr_t>(block);
+    auto base = reinterpret_cast<uintptr_t>(pool_region);
+    return pool_region && a >= base && a - base < KOR_POOL_SIZE;
+}
+
+// OpenSSL's contexts (a running digest, a cipher) belong to the run too.
+const kor::kit::openssl_heap pool_heap = {pool_allocate, pool_reallocate, pool_release, in_pool};
+
 }  // namespace
 
 kor_memory *libc_memory_init() {
@@ -68,6 +79,7 @@ kor_memory *lw_memory_init() {
         std::free(record);
         return nullptr;
     }
+    if (kor::kit::openssl_route_allocations()) kor::kit::openssl_use_heap(&pool_heap);
     return record;
 }
 
@@ -77,6 +89,7 @@ const void *kor_pool_region() {
 
 void lw_memory_free() {
     if (!pool_region) return;
+    kor::kit::openssl_use_heap(nullptr);
     kor::pool_reset();
     if (!keep_region) std::free(pool_region);
     pool_region = nullptr;
