@@ -6,6 +6,7 @@
 
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -33,7 +34,7 @@ uint8_t *bytes_at(octet *o) {
 // A block of keystream, wiped however the function leaves.
 struct keystream_block {
     uint8_t bytes[aes_block_bytes];
-    ~keystream_block() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~keystream_block() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct gcm_direction {
@@ -44,13 +45,13 @@ struct gcm_direction {
 };
 
 constexpr gcm_direction kEncrypt = {"ECDH.aead_encrypt", "ECDH encryption aborted",
-                                    kor::kit::gcm_encrypt};
+                                    kor::kit::openssl_gcm_encrypt};
 constexpr gcm_direction kDecrypt = {"ECDH.aead_decrypt", "ECDH decryption aborted",
-                                    kor::kit::gcm_decrypt};
+                                    kor::kit::openssl_gcm_decrypt};
 
 // The key first, then the iv: a call wrong in both reports the key.
 void check_gcm_sizes(lua_State *L, const gcm_direction &d, const octet *key, const octet *iv) {
-    if (!kor::kit::aes_key_size_ok(static_cast<size_t>(key->len))) {
+    if (!kor::kit::openssl_aes_key_size_ok(static_cast<size_t>(key->len))) {
         error(L, "%s accepts only keys of 16,24,32, this is %u", d.name,
               static_cast<unsigned>(key->len));
         lerror(L, "%s", d.aborted);
@@ -62,8 +63,19 @@ void check_gcm_sizes(lua_State *L, const gcm_direction &d, const octet *key, con
     }
 }
 
-// (key, text, iv, header) -> transformed text, tag.
-int gcm_transform(lua_State *L, const gcm_direction &d) {
+// Equal in time that depends on the lengths only, never on the bytes.
+bool same_tag(const octet *expected, const uint8_t computed[gcm_tag_bytes]) {
+    if (expected->len != static_cast<int32_t>(gcm_tag_bytes)) return false;
+    uint8_t difference = 0;
+    for (size_t i = 0; i < gcm_tag_bytes; i++)
+        difference |= static_cast<uint8_t>(static_cast<uint8_t>(expected->val[i]) ^ computed[i]);
+    return difference == 0;
+}
+
+// (key, text, iv, header) -> transformed text, tag. With an expected tag, a
+// text whose tag differs gives no plaintext: the output is wiped and the call
+// fails.
+int gcm_transform(lua_State *L, const gcm_direction &d, const octet *expected = nullptr) {
     const octet *key = o_arg(L, 1);
     const octet *text = o_arg(L, 2);
     const octet *iv = o_arg(L, 3);
@@ -78,29 +90,13 @@ int gcm_transform(lua_State *L, const gcm_direction &d) {
     }
     out->len = text->len;
     tag->len = gcm_tag_bytes;
+    if (expected && !same_tag(expected, bytes_at(tag))) {
+        kor::kit::wipe_zero(out->val, static_cast<size_t>(out->max));
+        out->len = 0;
+        error(L, "%s: the ciphertext does not match the expected tag", d.name);
+        lerror(L, "%s", d.aborted);
+    }
     return 2;
-}
-
-// Equal in time that depends on the lengths only, never on the bytes.
-bool same_tag(const octet *expected, const uint8_t computed[gcm_tag_bytes]) {
-    if (expected->len != static_cast<int32_t>(gcm_tag_bytes)) return false;
-    uint8_t difference = 0;
-    for (size_t i = 0; i < gcm_tag_bytes; i++)
-        difference |= static_cast<uint8_t>(static_cast<uint8_t>(expected->val[i]) ^ computed[i]);
-    return difference == 0;
-}
-
-// With an expected tag as fifth argument, a ciphertext whose tag differs
-// gives no plaintext: the output is wiped and the call fails.
-void check_expected_tag(lua_State *L, const gcm_direction &d, const octet *expected) {
-    if (!expected) return;
-    octet *out = static_cast<octet *>(lua_touserdata(L, -2));
-    const octet *tag = static_cast<const octet *>(lua_touserdata(L, -1));
-    if (same_tag(expected, reinterpret_cast<const uint8_t *>(tag->val))) return;
-    kor_memory_wipe(out->val, static_cast<size_t>(out->len));
-    out->len = 0;
-    error(L, "%s: the ciphertext does not match the expected tag", d.name);
-    lerror(L, "%s", d.aborted);
 }
 
 int aes_ctr_process(lua_State *L) {
@@ -122,7 +118,7 @@ int aes_ctr_process(lua_State *L) {
     std::memcpy(counter, iv->val, std::min<size_t>(iv->len, aes_block_bytes));
     octet *out = o_new(L, data->len + 1);
     keystream_block keystream;
-    if (!kor::kit::aes_encrypt_block(bytes_of(key), counter, keystream.bytes)) {
+    if (!kor::kit::openssl_aes_encrypt_block(bytes_of(key), counter, keystream.bytes)) {
         error(L, "%s: AES computation failed", "AES.ctr_process");
         lerror(L, "%s", "AES-CTR process aborted");
     }
@@ -141,9 +137,7 @@ int aes_gcm_encrypt(lua_State *L) {
 
 int aes_gcm_decrypt(lua_State *L) {
     const octet *expected = lua_isnoneornil(L, 5) ? nullptr : o_arg(L, 5);
-    gcm_transform(L, kDecrypt);
-    check_expected_tag(L, kDecrypt, expected);
-    return 2;
+    return gcm_transform(L, kDecrypt, expected);
 }
 
 int luaopen_aes(lua_State *) {

@@ -45,24 +45,24 @@ void fill_caches() {
     const digest_kind kinds[] = {digest_kind::sha256, digest_kind::sha384, digest_kind::sha512,
                                  digest_kind::sha3_256, digest_kind::sha3_512};
     for (digest_kind kind : kinds) {
-        digest_of(kind, {key, 1}, out);
+        openssl_digest_of(kind, {key, 1}, out);
         digest_state state;
-        if (digest_start(state, kind)) {
-            digest_feed(state, {key, 1});
-            digest_finish(state, out);
+        if (openssl_digest_start(state, kind)) {
+            openssl_digest_feed(state, {key, 1});
+            openssl_digest_finish(state, out);
         }
-        digest_release(state);
-        hmac(kind, {key, 1}, {key, 1}, out);
-        kdf2(kind, {key, 1}, {out, 8});
-        pbkdf2(kind, {key, 1}, {key, 1}, 1, {out, 8});
+        openssl_digest_release(state);
+        openssl_hmac(kind, {key, 1}, {key, 1}, out);
+        openssl_kdf2(kind, {key, 1}, {out, 8});
+        openssl_pbkdf2(kind, {key, 1}, {key, 1}, 1, {out, 8});
     }
     for (size_t key_size : {16u, 24u, 32u}) {
         bytes_in k{key, key_size};
-        aes_encrypt_block(k, iv, out);
-        gcm_ctr32_xor(k, iv, {key, 16}, out);
+        openssl_aes_encrypt_block(k, iv, out);
+        openssl_gcm_ctr32_xor(k, iv, {key, 16}, out);
         for (size_t iv_size : {12u, 16u}) {
-            gcm_encrypt(k, {iv, iv_size}, {key, 1}, {key, 16}, out, tag);
-            gcm_decrypt(k, {iv, iv_size}, {key, 1}, {key, 16}, out, tag);
+            openssl_gcm_encrypt(k, {iv, iv_size}, {key, 1}, {key, 16}, out, tag);
+            openssl_gcm_decrypt(k, {iv, iv_size}, {key, 1}, {key, 16}, out, tag);
         }
     }
     OPENSSL_cleanse(out, sizeof out);
