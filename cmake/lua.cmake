@@ -1,7 +1,9 @@
 # Builds the Lua 5.3.6 interpreter from its pristine source tarball, compiled
 # as C++ so that script errors unwind native destructors. Two hooks are woven
 # into the copied sources: the string-hash seed comes from the run's generator,
-# and freed short strings can be overwritten before their memory is released.
+# freed short strings can be overwritten before their memory is released,
+# every step of the pattern matcher counts toward a run's instruction bound,
+# and object keys hash and print without their host address.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
 set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
@@ -42,12 +44,35 @@ file(READ ${KORRIN_LUA_DIR}/patched/lgc.c text)
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
     "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\n${text}")
 
+korrin_patch_lua(lstrlib.c
+    "  if (ms->matchdepth-- == 0)"
+    "  kor_lua_match_step(ms->L);\n  if (ms->matchdepth-- == 0)")
+file(READ ${KORRIN_LUA_DIR}/patched/lstrlib.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
+    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${text}")
+
+# Objects as table keys hash by their offset in the run's pool (by a stable
+# offset elsewhere), so that a seeded run traverses such tables in one order;
+# printed objects show a value that gives their address away to no one.
+korrin_patch_lua(ltable.c
+    "#define hashpointer(t,p)	hashmod(t, point2uint(p))"
+    "#define hashpointer(t,p)	hashmod(t, kor_lua_pointer_hash((size_t)(p)))")
+file(READ ${KORRIN_LUA_DIR}/patched/ltable.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/ltable.c
+    "#include <stddef.h>\nunsigned int kor_lua_pointer_hash(size_t p);\n${text}")
+korrin_patch_lua(lauxlib.c
+    "lua_pushfstring(L, \"%s: %p\", kind, lua_topointer(L, idx));"
+    "lua_pushfstring(L, \"%s: %p\", kind, kor_lua_visible_pointer(lua_topointer(L, idx)));")
+file(READ ${KORRIN_LUA_DIR}/patched/lauxlib.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lauxlib.c
+    "const void *kor_lua_visible_pointer(const void *p);\n${text}")
+
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit STREQUAL "lstate" OR unit STREQUAL "lgc"))
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit MATCHES "^(lstate|lgc|lstrlib|ltable|lauxlib)$"))
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

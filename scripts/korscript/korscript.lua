@@ -242,13 +242,38 @@ end
 -- than imported changed.
 local IMPORT_OPTIONS = { exact_numbers = true }
 
+-- The kind of a decoded document that is not a table of named values; the
+-- CBOR simple values (null, undefined) are tables of the codec.
+local function document_kind(value)
+    if value == nil then return 'null' end
+    if luatype(value) ~= 'table' then return luatype(value) end
+    if CBOR and (value == CBOR.null or value == CBOR.undefined) then return tostring(value) end
+    return nil
+end
+
+-- The JSON decoder refuses a null or false document as a failure of its own;
+-- such a document is reported by its kind like any other non-table.
+local function failed_json_kind(text)
+    if CONF.input.format.name ~= 'json' or not JSON.raw_decode then return nil end
+    local ok, value = pcall(JSON.raw_decode, text)
+    if ok and not value then return value == nil and 'null' or 'boolean' end
+    return nil
+end
+
+-- DATA and KEYS hold named values: a document that decodes to anything but a
+-- table (a number, a text, null) is refused by the name of the input.
 local function decode_input(name, text)
     if not text then return {} end
-    local ok, result = pcall(CONF.input.format.fun, text, IMPORT_OPTIONS)
-    if ok then return result or {} end
+    local ok, value = pcall(CONF.input.format.fun, text, IMPORT_OPTIONS)
+    local kind = ok and document_kind(value) or (not ok and failed_json_kind(text))
+    if kind then
+        exitcode(1)
+        error(name .. ' must decode to a table, not to ' .. kind, 0)
+    end
+    if ok then return value end
     exitcode(1)
     local format = tostring(CONF.input.format.name)
-    error(name .. ' cannot be decoded as ' .. format .. ': ' .. without_position(result), 0)
+    error(name .. ' cannot be decoded as ' .. format .. ': ' .. without_position(value), 0)
 end
 
 -- Numbers and values of our classes are what the guard lets through; the

@@ -298,7 +298,10 @@ int main(int argc, char **argv) {
         error(nullptr, "%s", "Initialisation failed.");
         finish(1);
     }
-    if (get_debug() > 0) print_banner();
+    // The command's own lines follow this verbosity to the end, also after
+    // teardown gives the process back the level it had before the run.
+    const int verbosity = get_debug();
+    if (verbosity > 0) print_banner();
     kor_input keys{nullptr, 0}, data{nullptr, 0};
     if (*opts.keys_name) keys = {opts.keys, load_named("KEYS", opts.keys_name, opts.keys)};
     if (*opts.data_name) data = {opts.data, load_named("DATA", opts.data_name, opts.data)};
@@ -324,6 +327,7 @@ int main(int argc, char **argv) {
     int status = run_script(ctx);
     if (status != 0 && !SETTINGS.seccomp) finish(1);
     kor_teardown(ctx);
+    set_debug(verbosity);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));
     finish(status);
 }

@@ -90,7 +90,18 @@ struct scanner {
     }
 };
 
-enum class key { none, debug, color, seccomp, memwipe, memmanager, print, rngseed };
+enum class key {
+    none,
+    debug,
+    color,
+    seccomp,
+    memwipe,
+    memmanager,
+    print,
+    rngseed,
+    maxinstructions,
+    maxmemory
+};
 
 key key_of(const char *name) {
     struct entry {
@@ -98,9 +109,16 @@ key key_of(const char *name) {
         key value;
     };
     static const entry keys[] = {
-        {"debug", key::debug},     {"verbose", key::debug},   {"color", key::color},
-        {"seccomp", key::seccomp}, {"memwipe", key::memwipe}, {"memmanager", key::memmanager},
-        {"print", key::print},     {"rngseed", key::rngseed},
+        {"debug", key::debug},
+        {"verbose", key::debug},
+        {"color", key::color},
+        {"seccomp", key::seccomp},
+        {"memwipe", key::memwipe},
+        {"memmanager", key::memmanager},
+        {"print", key::print},
+        {"rngseed", key::rngseed},
+        {"maxinstructions", key::maxinstructions},
+        {"maxmemory", key::maxmemory},
     };
     for (const entry &e : keys)
         if (strcasecmp(name, e.name) == 0) return e.value;
@@ -123,6 +141,12 @@ bool apply_number(key current, long n) {
             return true;
         case key::memwipe:
             SETTINGS.memwipe = flag;
+            return true;
+        case key::maxinstructions:
+            SETTINGS.maxinstructions = n;
+            return true;
+        case key::maxmemory:
+            SETTINGS.maxmemory = n;
             return true;
         default:
             error(nullptr, "%s", "Invalid integer configuration");

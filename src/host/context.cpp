@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "crypto/kit/hex.h"
+#include "crypto/kit/openssl_memory.h"
+#include "host/bounds.h"
 #include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
@@ -19,9 +21,19 @@ int EXITCODE = 1;
 
 namespace {
 
+// The verbosity in force before the current run's configuration string: a
+// verbosity that shows secrets must not outlive the run that asked for it.
+int verbosity_outside_run = 1;
+
+void restore_verbosity() {
+    set_debug(verbosity_outside_run);
+}
+
 kor_memory *choose_memory_manager() {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
+        if (SETTINGS.maxmemory > 0)
+            return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
         return libc_memory_init();
     }
     notice(nullptr, "%s", "Memory manager selected: lightweight");
@@ -111,6 +123,7 @@ int declare_inputs(lua_State *L) {
 void release_context(kor_context *ctx) {
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
+    if (ctx->lua) kor_unbound_instructions(ctx->lua);
     if (ctx->lua) lua_close(ctx->lua);
     ctx->lua = nullptr;
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
@@ -124,6 +137,7 @@ void release_context(kor_context *ctx) {
 
 kor_context *fail_init(kor_context *ctx) {
     release_context(ctx);
+    restore_verbosity();
     return nullptr;
 }
 
@@ -148,8 +162,12 @@ kor_context *new_context() {
 }  // namespace
 
 bool kor_configure(const char *conf) {
+    // Before anything of OpenSSL allocates, so that a pool can hold its contexts.
+    kor::kit::openssl_route_allocations();
+    verbosity_outside_run = get_debug();
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");
+        restore_verbosity();
         return false;
     }
     // A seed set by an earlier run must not be reused: two runs would hand
@@ -167,7 +185,10 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
 
 kor_context *kor_init_configured(kor_input keys, kor_input data) {
     kor_context *ctx = new_context();
-    if (!ctx) return nullptr;
+    if (!ctx) {
+        restore_verbosity();
+        return nullptr;
+    }
     choose_formatter(ctx);
     if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
     ctx->rng = rng_alloc();
@@ -201,6 +222,8 @@ kor_context *kor_init_configured(kor_input keys, kor_input data) {
               kor_error_text(L));
         return fail_init(ctx);
     }
+    if (SETTINGS.maxinstructions > 0)
+        kor_bound_instructions(L, static_cast<uint64_t>(SETTINGS.maxinstructions));
     return ctx;
 }
 
@@ -213,6 +236,7 @@ void kor_teardown(kor_context *ctx) {
         ctx->rng = nullptr;
     }
     if (ctx->lua) {
+        kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
         lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
         lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
@@ -231,4 +255,5 @@ void kor_teardown(kor_context *ctx) {
         warning(nullptr, "%s", "MEM not found");
     }
     Z = nullptr;
+    restore_verbosity();
 }
