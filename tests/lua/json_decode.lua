@@ -75,11 +75,11 @@ local errors = {
     { '["a\tb"]', "control character in string at line 1 col 4" },
     { '["\\x"]', "invalid escape char 'x' in string at line 1 col 3" },
     { '["\\u12"]', "invalid unicode escape in string at line 1 col 3" },
-    { "[1.2.3]", "invalid number '1.2.3' at line 1 col 2" },
-    { "[-]", "invalid number '-' at line 1 col 2" },
-    { "[0x]", "invalid number '0x' at line 1 col 2" },
-    { "[truth]", "invalid literal 'truth' at line 1 col 2" },
-    { "[nul]", "invalid literal 'nul' at line 1 col 2" },
+    { "[1.2.3]", "invalid number at line 1 col 2" },
+    { "[-]", "invalid number at line 1 col 2" },
+    { "[0x]", "invalid number at line 1 col 2" },
+    { "[truth]", "invalid literal at line 1 col 2" },
+    { "[nul]", "invalid literal at line 1 col 2" },
     { '{\n  "a": [1,\n    2 3]\n}', "expected ']' or ',' at line 3 col 8" },
     { '{\n"a":\n  "b\n"}', "control character in string at line 3 col 5" },
     { "\n\n   @", "unexpected character '@' at line 3 col 4" },
@@ -90,6 +90,20 @@ for _, case in ipairs(errors) do
     assert(not ok, "accepted: " .. text)
     assert(err == expected, "document " .. text .. ": got '" .. tostring(err) .. "'")
 end
+
+-- The offending word of an invalid number or literal may be a secret written without its
+-- quotes: it is shown at the highest verbosity only.
+local verbosity = DEBUG
+DEBUG = 3
+local shown = {
+    { '{"k":7HPg+v34=}', "invalid number '7HPg+v34=' at line 1 col 6" },
+    { "[nul]", "invalid literal 'nul' at line 1 col 2" },
+}
+for _, case in ipairs(shown) do
+    local ok, err = pcall(JSON.raw_decode, case[1])
+    assert(not ok and err == case[2], "at verbosity 3: " .. tostring(err))
+end
+DEBUG = verbosity
 
 local ok, err = pcall(JSON.raw_decode, 12)
 assert(not ok and ends_with(err, "expected argument of type string, got number"), tostring(err))
