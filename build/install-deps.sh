@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
-          libgtest-dev libbenchmark-dev libgmp-dev)
+          libgtest-dev libbenchmark-dev libgmp-dev
+          openssl)  # openssl: the command checks hash statements in tests
 
 missing=()
 for p in "${packages[@]}"; do

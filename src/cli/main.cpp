@@ -1,5 +1,6 @@
 // The korrin command: runs one script over optional KEYS and DATA files.
 #include <getopt.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "cli/file_loader.h"
 #include "host/config.h"
 #include "host/context.h"
+#include "host/extensions.h"
 #include "host/log.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -25,7 +27,15 @@ const char *const USAGE =
     "Usage: korrin [-h] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] [ -S seed ] "
     "[ -p ] [ -z ] [ -l lib ] [ script.lua ]\n";
 
+// The base statement sets by block, and "base" for all of them; any other
+// name is a scenario.
 const char *const DOC_PREAMBLE =
+    "local name = string.lower('%s')\n"
+    "local when = {'when', 'hash', 'array', 'random', 'dictionary', 'verify'}\n"
+    "local sets = {given = {'given'}, when = when, ['then'] = {'then'}}\n"
+    "sets.base = {'given', table.unpack(when)}\n"
+    "table.insert(sets.base, 'then')\n"
+    "if DEBUG > 0 and sets[name] then table.insert(sets[name], 'debug') end\n"
     "function Given(text, fn) KOR.given_steps[text] = true end\n"
     "function When(text, fn) KOR.when_steps[text] = true end\n"
     "function Then(text, fn) KOR.then_steps[text] = true end\n"
@@ -35,9 +45,9 @@ const char *const DOC_PREAMBLE =
     "KOR.when_steps = {}\n"
     "KOR.then_steps = {}\n"
     "KOR.schemas = {}\n"
-    "require_once('korscript_%s')\n"
+    "for _, m in ipairs(sets[name] or {name}) do require_once('korscript_' .. m) end\n"
     "print(JSON.encode(\n"
-    "{ Scenario = \"%s\",\n"
+    "{ Scenario = name,\n"
     "  Given = KOR.given_steps,\n"
     "  When = KOR.when_steps,\n"
     "  Then = KOR.then_steps,\n"
@@ -145,15 +155,27 @@ bool valid_scenario_name(const char *name) {
     return true;
 }
 
+// A name documents something when it is "base" or names a statement module.
+bool known_scenario(const char *name) {
+    if (strcasecmp(name, "base") == 0) return true;
+    for (const kor_extension *e = kor_extensions; e->name; e++)
+        if (strncasecmp(e->name, "korscript_", 10) == 0 && strcasecmp(e->name + 10, name) == 0)
+            return true;
+    return false;
+}
+
 [[noreturn]] void document_scenario(kor_context *ctx) {
     notice(nullptr, "Documentation for scenario: %s", opts.scenario);
-    if (!valid_scenario_name(opts.scenario)) {
-        error(nullptr, "Invalid scenario name: %s", opts.scenario);
+    bool valid = valid_scenario_name(opts.scenario);
+    if (!valid || !known_scenario(opts.scenario)) {
+        error(nullptr, "%s: %s", valid ? "Unknown scenario" : "Invalid scenario name",
+              opts.scenario);
+        error(nullptr, "%s", "Statement sets: given, when, then, base (all three), or a scenario");
         kor_teardown(ctx);
-        finish(0);
+        finish(1);
     }
     static char doc[DOC_BUFFER];
-    ctx->snprintf(doc, DOC_BUFFER - 1, DOC_PREAMBLE, opts.scenario, opts.scenario);
+    ctx->snprintf(doc, DOC_BUFFER - 1, DOC_PREAMBLE, opts.scenario);
     lua_State *L = ctx->lua;
     int status = luaL_loadbufferx(L, doc, std::strlen(doc), doc, "t");
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
@@ -164,7 +186,7 @@ bool valid_scenario_name(const char *name) {
         std::fflush(stderr);
     }
     kor_teardown(ctx);
-    finish(0);
+    finish(status == LUA_OK ? 0 : 1);
 }
 
 void load_script() {

@@ -117,6 +117,14 @@ void read_trailing_scalar(const octet *o, uint8_t out[secp_scalar_bytes]) {
         std::memcpy(out + secp_scalar_bytes - length_of(o), o->val, length_of(o));
 }
 
+// A signature field longer than 32 bytes stands for its last 32 only when the bytes before
+// them are zero: otherwise many different documents would verify as one signature.
+bool zero_before_trailing_scalar(const octet *o) {
+    for (size_t i = 0; i + secp_scalar_bytes < length_of(o); i++)
+        if (o->val[i] != 0) return false;
+    return true;
+}
+
 // A private key or nonce reduced modulo n; zero (a multiple of n) can sign or derive nothing.
 void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes],
                     const char *function, const char *what) {
@@ -241,9 +249,15 @@ int ecdh_dsa_verify(lua_State *L) {
     lua_settop(L, 3);
     lua_getfield(L, 3, "r");
     lua_getfield(L, 3, "s");
+    const octet *r_field = o_arg(L, 4);
+    const octet *s_field = o_arg(L, 5);
+    if (!zero_before_trailing_scalar(r_field) || !zero_before_trailing_scalar(s_field)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     uint8_t e[secp_scalar_bytes], r[secp_scalar_bytes], s[secp_scalar_bytes];
-    read_trailing_scalar(o_arg(L, 4), r);
-    read_trailing_scalar(o_arg(L, 5), s);
+    read_trailing_scalar(r_field, r);
+    read_trailing_scalar(s_field, s);
     message_digest(L, message, e);
     lua_pushboolean(L, kit::secp_verify(bytes_of(pub), length_of(pub), e, r, s));
     return 1;

@@ -31,4 +31,41 @@ expect_status 0 "run with another seed"
 [ "$(sed -n 3p "$work/out")" != "$(echo "$first" | sed -n 3p)" ] ||
     fail "another seed draws other random bytes"
 
+# A Korscript program that draws values, arrays, picks and shuffles prints
+# the same bytes under the same seed.
+cat >"$work/draws.kor" <<'EOF'
+rule check version 1.0.0
+Given I have a 'string array' named 'deck'
+When I create the random 'nonce'
+And I create the random object of '100' bits
+And I rename the 'random_object' to 'short'
+And I create the array of '4' random objects of '64' bits
+And I rename the 'array' to 'objects'
+And I create the array of '6' random numbers modulo '1000'
+And I randomize the 'deck' array
+And I pick the random object in 'deck'
+Then print data
+EOF
+echo '{"deck":["a","b","c","d","e","f","g","h"]}' >"$work/deck.json"
+
+run -c "debug=0,rngseed=hex:$seed" -a "$work/deck.json" -z "$work/draws.kor"
+expect_status 0 "seeded Korscript draws"
+drawn=$(cat "$work/out")
+[ -n "$drawn" ] || fail "the program prints its draws"
+
+run -c "debug=0,rngseed=hex:$seed" -a "$work/deck.json" -z "$work/draws.kor"
+expect_stdout "$drawn" "the same seed draws the same values, arrays and shuffle"
+
+run -c "debug=0,rngseed=hex:$other" -a "$work/deck.json" -z "$work/draws.kor"
+[ "$(cat "$work/out")" != "$drawn" ] || fail "another seed draws other values"
+
+# The run says, once, that it is deterministic; an unseeded run does not.
+deterministic='Random seed is external: the generator is deterministic, for tests only'
+run -c "debug=1,color=0,rngseed=hex:$seed" "$work/order.lua"
+expect_status 0 "seeded run at the default verbosity"
+expect_stderr "[*] $deterministic" "seeded run"
+[ "$(grep -cF -- "$deterministic" "$work/err")" -eq 1 ] || fail "the warning appears once"
+run -c "debug=1" "$work/order.lua"
+expect_no_stderr "$deterministic" "unseeded run"
+
 finish

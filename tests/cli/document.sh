@@ -1,5 +1,6 @@
 # Documentation mode: -D prints the catalogue of a scenario's statements and
-# schemas as one JSON object, and always exits 0.
+# schemas, or of the base statement sets, as one JSON object; a name that
+# documents nothing fails.
 set -e
 source "$(dirname "$0")/lib.bash"
 
@@ -24,14 +25,57 @@ expect_status 0 "-D ecdh at verbosity 1"
 expect_stderr "Documentation for scenario: ecdh" "documentation notice"
 
 run -c debug=2 -D json
-expect_status 0 "-D of a name without a scenario module"
-expect_stdout '{"Given":[],"Scenario":"json","Schemas":[],"Then":[],"When":[]}' \
-    "a name without a module gives the catalogue with no statements"
-expect_stderr "korscript_json" "the module loader warns about the missing module"
+expect_status 1 "-D of a name without a scenario module"
+expect_stdout "" "nothing is printed for an unknown name"
+expect_stderr "Unknown scenario: json" "the unknown name is reported"
+expect_stderr "given, when, then, base" "the error names the base sets"
 
 run -c debug=1 -D "ecdh')--"
-expect_status 0 "documentation mode exits 0 whatever its outcome"
+expect_status 1 "a name that is not a plain word fails"
 expect_stderr "Invalid scenario name: ecdh')--" "a name that is not a plain word is refused"
 expect_stdout "" "nothing is printed for a refused name"
+
+# has SET SENTENCE: the catalogue lists the sentence in that set.
+has() {
+    sed -n "s/.*\"$1\":{\([^}]*\)}.*/\1/p" "$work/out" | grep -qF "\"$2\":true" ||
+        fail "$1 lacks: $2"
+}
+lacks() { ! grep -qF "\"$1\":true" "$work/out" || fail "the catalogue should not list: $1"; }
+
+run -c debug=0 -D when
+expect_status 0 "-D when"
+for sentence in "append '' to ''" "create the hash of ''" "remove '' from ''" \
+    "create the random ''" "create the sum value '' for dictionaries in ''" \
+    "verify '' is a email" "number '' is less than ''"; do
+    has When "$sentence"
+done
+lacks "have a ''"
+lacks "print the ''"
+lacks "debug"
+
+run -c debug=1 -D WHEN
+expect_status 0 "-D in capitals"
+has When "verify '' is equal to ''"
+has When "debug"
+
+run -c debug=0 -D base
+expect_status 0 "-D base"
+has Given "have a ''"
+has When "create the HMAC of '' with key ''"
+has Then "print the ''"
+
+run -c debug=0 -D given
+expect_status 0 "-D given"
+has Given "nothing"
+lacks "create the hash of ''"
+
+run -c debug=0 -D then
+expect_status 0 "-D then"
+has Then "print data"
+
+run -c debug=0 -D verify
+expect_status 0 "-D of one statement module"
+has When "verify '' contains a list of emails"
+lacks "create the hash of ''"
 
 finish

@@ -52,6 +52,27 @@ refused() {
     [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
 }
 
+# unreadable NAME PROGRAM KEYS DATA MESSAGE: the run fails before any statement,
+# reporting MESSAGE (an input that is not read, a line that is not parsed).
+unreadable() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "$message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
+# completes NAME PROGRAM KEYS DATA: the run completes, whatever it prints.
+completes() {
+    run_step "$@" || { fail "$1 did not complete"; cat "$work/$1.err" >&2; }
+}
+
+# warned NAME TEXT: the error stream of run NAME holds TEXT; not_warned: it does not.
+warned() { grep -qF -- "$2" "$work/$1.err" || fail "$1 did not warn: $2"; }
+not_warned() { ! grep -qF -- "$2" "$work/$1.err" || fail "$1 warned: $2"; }
+
 # merge A B: one JSON object with the members of the two compact objects.
 merge() {
     local a b
