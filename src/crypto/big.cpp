@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "crypto/octet.h"
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"

@@ -9,13 +9,14 @@
 
 #include "crypto/big.h"
 #include "crypto/classes.h"
+#include "crypto/ecp_batch.h"
 #include "crypto/kit/big384.h"
 #include "crypto/octet.h"
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -299,6 +300,7 @@ const luaL_Reg class_functions[] = {
     {"sub", ecp_sub},
     {"mul", ecp_mul},
     {"validate", ecp_validate},
+    {"octets", ecp_octets},
     {nullptr, nullptr},
 };
 

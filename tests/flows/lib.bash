@@ -15,10 +15,11 @@ seed_of() {
 
 # run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
 # names or empty); output in $work/NAME.json, errors in $work/NAME.err.
+# FLOW_CONF, when set, is added to the configuration of every run.
 run_step() {
     local name=$1 program=$2 keys=$3 data=$4
     printf '%s\n' "$program" >"$work/$name.kor"
-    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
+    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")${FLOW_CONF:+,$FLOW_CONF}" -z "$work/$name.kor")
     [ -n "$keys" ] && args+=(-k "$keys")
     [ -n "$data" ] && args+=(-a "$data")
     "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"

@@ -6,11 +6,6 @@ local B = require'korrin_big'
 local O = require'octet'
 assert(from_coroutine == B and B == require'BIG' and B.new == big.new)
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local hex = O.from_hex
 local function big(h) return B.new(hex(h)) end
 local function is_double(b) return not pcall(B.sqr, b) end

@@ -2,11 +2,6 @@
 -- OCTET construction, operators and byte functions, seen from scripts.
 local O = require'octet'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local hex = O.from_hex
 local empty = O.chop(hex('00'))  -- the first part of a chop at 0
 

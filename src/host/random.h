@@ -1,4 +1,4 @@
-// The run's random generator and the runtime random table.
+// The run's random generator, the runtime random table and the random globals of scripts.
 #pragma once
 
 #include <cstddef>

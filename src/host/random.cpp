@@ -1,5 +1,5 @@
 // The run's random generator, its seeding and the random globals.
-#include "crypto/random.h"
+#include "host/random.h"
 
 #include <sys/random.h>
 

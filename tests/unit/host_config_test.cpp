@@ -1,10 +1,9 @@
 // The configuration string: accepted forms, settings and rejections.
-#include "host/config.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/config.h"
 #include "host/log.h"
 
 namespace {

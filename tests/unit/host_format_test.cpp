@@ -1,11 +1,11 @@
 // The portable formatter agrees with the C library on what the system passes.
-#include "host/format.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
 #include <string>
+
+#include "host/format.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // The pool allocator over a guarded region: placement, contents, exhaustion, merging, reuse.
-#include "host/pool.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/pool.h"
 
 namespace {
 
