@@ -215,9 +215,16 @@ end
 -- than imported changed.
 local IMPORT_OPTIONS = { exact_numbers = true }
 
-local function decode_input(text)
+-- The statements look values up by name in the decoded input: anything but a table (a
+-- number, a text, null) holds no names, and is refused with the name of the input.
+local function decode_input(text, name)
     if not text then return {} end
-    return CONF.input.format.fun(text, IMPORT_OPTIONS) or {}
+    local value = CONF.input.format.fun(text, IMPORT_OPTIONS)
+    if value == nil then return {} end
+    if luatype(value) ~= 'table' then
+        error(name .. ' is not a table of named values: it decodes to a ' .. type(value), 0)
+    end
+    return value
 end
 
 -- Numbers and values of our classes are what the guard lets through; the
@@ -281,8 +288,8 @@ function KOR:run()
     if not self.checks.version then
         warn('Korscript is missing version check, please add: rule check version N.N.N')
     end
-    IN = decode_input(DATA)
-    IN.KEYS = decode_input(KEYS)
+    IN = decode_input(DATA, 'DATA')
+    IN.KEYS = decode_input(KEYS, 'KEYS')
     for _, record in ipairs(self.AST) do run_statement(self, record) end
     append_trace('--- Korscript execution completed')
     print_out()

@@ -50,7 +50,9 @@ local str_encodings = {"url64", "base64", "base58", "hex", "bin"}
 
 local function decoded_text(data)
     for _, encoding in ipairs(str_encodings) do
-        if recognises(encoding, data) then return octet["from_" .. encoding](data):str() end
+        -- from_hex answers false for a text it cannot decode (a single digit)
+        local decoded = recognises(encoding, data) and octet["from_" .. encoding](data)
+        if decoded then return decoded:str() end
     end
     return data
 end
