@@ -6,7 +6,7 @@ ASAN_BUILD ?= out/asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build example test test-asan bench install clean fuzz fuzz-ci fuzz-build
+.PHONY: all deps configure build example test test-asan bench install clean fuzz fuzz-ci fuzz-build ct-check
 
 all: build example
 
@@ -56,6 +56,13 @@ fuzz: fuzz-build
 
 fuzz-ci: fuzz-build
 	./fuzz/run $(FUZZ_BUILD) $(FUZZ_CI_SECONDS) $(FUZZ_TARGETS)
+
+# The constant-time check of the kit's secret operations under valgrind (installed when missing).
+ct-check: build
+	@./build/install-deps.sh ct
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korrin_ct_check
+	./tests/ct/run $(BUILD)/korrin_ct_check
 
 bench: build
 	./bench/run $(BUILD)
