@@ -5,7 +5,8 @@ find_library(GMP_LIBRARY gmp REQUIRED)
 
 file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 if(UNIT_SOURCES)
-    add_executable(korrin_unit ${UNIT_SOURCES})
+    # The command's system-call filter is tested on its own, in forked children.
+    add_executable(korrin_unit ${UNIT_SOURCES} ${CMAKE_SOURCE_DIR}/src/cli/syscall_filter.cpp)
     target_compile_options(korrin_unit PRIVATE ${KORRIN_WARNINGS})
     target_compile_definitions(korrin_unit PRIVATE
         KORRIN_VECTORS_DIR="${CMAKE_SOURCE_DIR}/tests/vectors"
@@ -37,6 +38,11 @@ file(GLOB CLI_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/*.sh)
 foreach(test ${CLI_TESTS})
     get_filename_component(name ${test} NAME_WE)
     add_test(NAME cli/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
+    if(KORRIN_SANITIZE OR KORRIN_FUZZ)
+        # Sanitizer runtimes make system calls of their own (on every unwind,
+        # for one), which protected mode's filter forbids.
+        set_tests_properties(cli/${name} PROPERTIES ENVIRONMENT KORRIN_SANITIZED=1)
+    endif()
 endforeach()
 
 # Multi-party flows: one run's output is the next run's input.

@@ -10,6 +10,7 @@
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
 #include "crypto/kit/secp256k1.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -33,7 +34,7 @@ constexpr int kSignatureCapacity = 64;
 // A 32-byte scalar that is wiped however the function leaves (errors unwind through here).
 struct secret_scalar {
     uint8_t bytes[secp_scalar_bytes];
-    ~secret_scalar() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~secret_scalar() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct context_holder {
@@ -137,7 +138,8 @@ void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes]
 // e: the first 32 bytes of the SHA-512 digest of the message.
 void message_digest(lua_State *L, const octet *message, uint8_t e[secp_scalar_bytes]) {
     uint8_t digest[kit::digest_max_bytes];
-    if (!kit::digest_of(kit::digest_kind::sha512, {bytes_of(message), length_of(message)}, digest))
+    if (!kit::openssl_digest_of(kit::digest_kind::sha512, {bytes_of(message), length_of(message)},
+                                digest))
         lerror(L, "%s: digest computation failed", "ecdh");
     std::memcpy(e, digest, secp_scalar_bytes);
 }
@@ -202,7 +204,7 @@ int ecdh_session(lua_State *L) {
     secret_scalar d, shared, key;
     reduced_scalar(L, priv, d.bytes, "ecdh_session", "private key");
     if (!kit::secp_shared_x(run_context(L), d.bytes, bytes_of(pub), length_of(pub), shared.bytes) ||
-        !kit::kdf2(kit::digest_kind::sha256, shared.bytes, key.bytes))
+        !kit::openssl_kdf2(kit::digest_kind::sha256, shared.bytes, key.bytes))
         lerror(L, "%s: key agreement failed", "ecdh_session");
     push_scalar(L, key.bytes, secp_scalar_bytes);
     push_scalar(L, shared.bytes, secp_scalar_bytes);

@@ -31,9 +31,8 @@ struct batch_buffer {
 // The point at position i of the table at index 1, or an error naming the position.
 const ecp *element_at(lua_State *L, lua_Integer i) {
     lua_rawgeti(L, 1, i);
-    const auto *e = static_cast<const ecp *>(luaL_testudata(L, -1, ECP_TYPE_NAME));
-    if (!e || lua_rawlen(L, -1) != sizeof(ecp))
-        lerror(L, "ECP.octets: element %d is not an ECP point", static_cast<int>(i));
+    const ecp *e = ecp_test(L, -1);
+    if (!e) lerror(L, "ECP.octets: element %d is not an ECP point", static_cast<int>(i));
     return e;
 }
 

@@ -42,8 +42,8 @@ void fill_counter(void *self, uint8_t *out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(++*counter * 37 + i);
 }
 
-kit::Scalar secret_scalar(uint64_t seed) {
-    kit::Scalar k{};
+kit::big384 secret_scalar(uint64_t seed) {
+    kit::big384 k{};
     for (int i = 0; i < 4; ++i) k.limb[i] = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(i);
     secret(k);
     return k;
@@ -70,30 +70,30 @@ void group_scalars() {
 template <typename F>
 void big_result(F operation) {
     kit::big384 out{};
-    const kit::big_status status = operation(out);
+    const kit::big384_status status = operation(out);
     publish(status);
     publish(out);
 }
 
 void big_modular() {
-    const kit::big_modulus &r = kit::bls383_order_modulus();
+    const kit::big384_modulus &r = kit::big384_order_modulus();
     const kit::big384 a = secret_big(7), b = secret_big(8);
     kit::dbig384 wide{};
-    kit::mul(wide, a, b);
-    big_result([&](kit::big384 &out) { return kit::mod(out, a, r); });
-    big_result([&](kit::big384 &out) { return kit::mod(out, wide, r); });
-    big_result([&](kit::big384 &out) { return kit::modmul(out, a, b, r); });
-    big_result([&](kit::big384 &out) { return kit::modsqr(out, a, r); });
-    big_result([&](kit::big384 &out) { return kit::modneg(out, a, r); });
-    big_result([&](kit::big384 &out) { return kit::modsub(out, a, b, r); });
-    big_result([&](kit::big384 &out) { return kit::modinv(out, a, r); });
-    big_result([&](kit::big384 &out) { return kit::moddiv(out, a, b, r); });
+    kit::big384_mul(wide, a, b);
+    big_result([&](kit::big384 &out) { return kit::big384_mod(out, a, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_mod(out, wide, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_modmul(out, a, b, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_modsqr(out, a, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_modneg(out, a, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_modsub(out, a, b, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_modinv(out, a, r); });
+    big_result([&](kit::big384 &out) { return kit::big384_moddiv(out, a, b, r); });
     uint8_t bytes[128];
     uint8_t counter = 0;
     fill_counter(&counter, bytes, sizeof bytes);
     secret(bytes);
     big_result([&](kit::big384 &out) {
-        return kit::random_reduce(out, bytes, kit::random_bytes_needed(r), r);
+        return kit::big384_random_reduce(out, bytes, kit::big384_random_bytes_needed(r), r);
     });
 }
 
@@ -126,7 +126,7 @@ void keys_and_signatures() {
 
 // The control: a branch and a table index on a secret, which the check must report.
 int control() {
-    kit::Scalar k = secret_scalar(9);
+    kit::big384 k = secret_scalar(9);
     static const uint64_t table[16] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987};
     uint64_t sum = table[k.limb[0] & 15];
     if (k.limb[1] & 1) sum += 1;

@@ -5,12 +5,6 @@
 -- Random values come from the generator seeded on the first line.
 local C = require('crypto_coconut')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- A deep copy of a record, so that one field can be changed.
 local function copy(t)
     if luatype(t) ~= 'table' then return t end

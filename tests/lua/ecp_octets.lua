@@ -1,12 +1,6 @@
 --! conf: debug=0,memmanager=lw,rngseed=hex:4ed67cf3bb580bf60cc89d1180bdd3e42f8fca07a43888dfbd9287ed95ec6aae4ed67cf3bb580bf60cc89d1180bdd3e42f8fca07a43888dfbd9287ed95ec6aae
 -- ECP.octets: the octets of an array of points, converted together, are the octets each point
 -- gives on its own; refusals name what is wrong. Runs in the lightweight pool.
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local G = ECP.generator()
 local INF = ECP.infinity()
 local P = ECP.random()

@@ -134,10 +134,11 @@ assert(nine:popcount_hamming(hex('00000000000000ff00ffff')) == 8)
 -- Text form and the collector.
 assert(tostring(hex('414243')) == 'QUJD')
 fails('base64 cannot encode an empty string', tostring, empty)
-local gone = O.from_string('abc')
-gone:__gc()
-fails('NULL variable in o_arg', function() return #gone end)
-gone = nil
+-- Only the collector destroys an OCTET (see class_collectors.lua): a script's call is refused.
+local kept = O.from_string('abc')
+fails("__gc of korrin.octet is the collector's alone", kept.__gc, kept)
+assert(#kept == 3 and kept:str() == 'abc')
+kept = nil
 collectgarbage('collect')
 
 -- The class opened for the first time from inside a coroutine.

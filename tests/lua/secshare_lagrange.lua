@@ -5,12 +5,6 @@
 local LAG = require_once('crypto_lagrange_interpolation')
 assert(LAG._VERSION == 'crypto_lagrange_interpolation.lua 1.0')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- Every ordered selection of k of the n indices, each given to visit().
 local function arrangements(n, k, visit)
     local chosen, used = {}, {}

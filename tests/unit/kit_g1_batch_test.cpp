@@ -17,7 +17,7 @@ constexpr uint64_t kSeed = 0x67315f6261746368ULL;
 
 // A multiple of the generator with a random Z.
 G1 random_point(SeededRng &rng) {
-    G1 p = g1_mul(g1_generator(), Scalar{{rng.next(), rng.next(), rng.next(), 0, 0, 0}});
+    G1 p = g1_mul(g1_generator(), big384{{rng.next(), rng.next(), rng.next(), 0, 0, 0}});
     Fp z = test::random_fp(rng);
     Fp z2 = fp_sqr(z);
     return G1{fp_mul(p.x, z2), fp_mul(p.y, fp_mul(z2, z)), fp_mul(p.z, z)};

@@ -1,12 +1,12 @@
 // The generator's block function and construction against independent answers.
-#include "crypto/kit/drbg.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <cstring>
 #include <vector>
+
+#include "crypto/kit/drbg.h"
 
 using kor::kit::drbg;
 
@@ -45,7 +45,7 @@ TEST(Drbg, BlockFunctionMatchesTheChaCha20KnownAnswer) {
                           0x0b0a0908, 0x0f0e0d0c, 0x13121110, 0x17161514, 0x1b1a1918, 0x1f1e1d1c,
                           0x00000001, 0x09000000, 0x4a000000, 0x00000000};
     uint8_t out[64];
-    kor::kit::chacha20_block(state, out);
+    kor::kit::drbg_chacha20_block(state, out);
     std::vector<uint8_t> want = from_hex(
         "10f1e7e4d13b5915500fdd1fa32071c4c7d1f4c733c068030422aa9ac3d46c4e"
         "d2826446079faa0914c2d705d98b02a2b5129cd1de164eb9cbd083e8a2503c4e");

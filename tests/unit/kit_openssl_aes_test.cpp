@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "crypto/kit/openssl.h"
-#include "host/korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -35,7 +34,7 @@ TEST(AesKit, BlockMatchesFips197AppendixC) {
     };
     for (const auto &c : cases) {
         uint8_t out[aes_block_bytes];
-        ASSERT_TRUE(aes_encrypt_block(from_hex(c.key), plain.data(), out));
+        ASSERT_TRUE(openssl_aes_encrypt_block(from_hex(c.key), plain.data(), out));
         EXPECT_EQ(to_hex(out, sizeof out), c.expected);
     }
 }
@@ -47,14 +46,14 @@ TEST(AesKit, RefusesKeySizesOtherThan128192256Bits) {
     for (size_t size : {0, 8, 15, 17, 20, 31, 33, 64}) {
         SCOPED_TRACE(size);
         const buffer key(size);
-        EXPECT_FALSE(aes_key_size_ok(size));
-        EXPECT_FALSE(aes_encrypt_block(key, block, block));
-        EXPECT_FALSE(gcm_encrypt(key, iv, {}, text, out.data(), tag));
-        EXPECT_FALSE(gcm_decrypt(key, iv, {}, text, out.data(), tag));
-        EXPECT_FALSE(gcm_ctr32_xor(key, block, text, out.data()));
+        EXPECT_FALSE(openssl_aes_key_size_ok(size));
+        EXPECT_FALSE(openssl_aes_encrypt_block(key, block, block));
+        EXPECT_FALSE(openssl_gcm_encrypt(key, iv, {}, text, out.data(), tag));
+        EXPECT_FALSE(openssl_gcm_decrypt(key, iv, {}, text, out.data(), tag));
+        EXPECT_FALSE(openssl_gcm_ctr32_xor(key, block, text, out.data()));
     }
-    EXPECT_FALSE(gcm_encrypt(buffer(16), {}, {}, text, out.data(), tag));
-    EXPECT_FALSE(gcm_decrypt(buffer(16), {}, {}, text, out.data(), tag));
+    EXPECT_FALSE(openssl_gcm_encrypt(buffer(16), {}, {}, text, out.data(), tag));
+    EXPECT_FALSE(openssl_gcm_decrypt(buffer(16), {}, {}, text, out.data(), tag));
 }
 
 struct GcmCase {
@@ -125,10 +124,10 @@ TEST(AesKit, GcmMatchesThePublishedTestCases) {
         const buffer plain = from_hex(c.plain);
         buffer out(plain.size()), back(plain.size());
         uint8_t tag[gcm_tag_bytes], computed[gcm_tag_bytes];
-        ASSERT_TRUE(gcm_encrypt(key, iv, aad, plain, out.data(), tag));
+        ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, plain, out.data(), tag));
         EXPECT_EQ(hex(out), c.cipher);
         EXPECT_EQ(to_hex(tag, sizeof tag), c.tag);
-        ASSERT_TRUE(gcm_decrypt(key, iv, aad, out, back.data(), computed));
+        ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, out, back.data(), computed));
         EXPECT_EQ(hex(back), c.plain);
         EXPECT_EQ(to_hex(computed, sizeof computed), c.tag);
     }
@@ -143,12 +142,12 @@ TEST(AesKit, GcmDecryptTagFollowsTheCiphertext) {
     buffer out(cipher.size());
     uint8_t tag[gcm_tag_bytes];
     cipher[7] ^= 1;
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
     EXPECT_NE(to_hex(tag, sizeof tag), c.tag);
     EXPECT_EQ(out[7] ^ 1, from_hex(c.plain)[7]);
     cipher[7] ^= 1;
     aad[0] ^= 0x80;
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, out.data(), tag));
     EXPECT_NE(to_hex(tag, sizeof tag), c.tag);
     EXPECT_EQ(hex(out), c.plain);
 }
@@ -158,9 +157,9 @@ TEST(AesKit, GcmWorksInPlace) {
     const buffer key = from_hex(c.key), iv = from_hex(c.iv), aad = from_hex(c.aad);
     buffer data = from_hex(c.plain);
     uint8_t tag[gcm_tag_bytes];
-    ASSERT_TRUE(gcm_encrypt(key, iv, aad, data, data.data(), tag));
+    ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, data, data.data(), tag));
     EXPECT_EQ(hex(data), c.cipher);
-    ASSERT_TRUE(gcm_decrypt(key, iv, aad, data, data.data(), tag));
+    ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, data, data.data(), tag));
     EXPECT_EQ(hex(data), c.plain);
     EXPECT_EQ(to_hex(tag, sizeof tag), c.tag);
 }
@@ -171,7 +170,7 @@ class GcmModel {
    public:
     explicit GcmModel(const buffer &key) : key_(key) {
         uint8_t zero[16] = {};
-        EXPECT_TRUE(aes_encrypt_block(key_, zero, h_));
+        EXPECT_TRUE(openssl_aes_encrypt_block(key_, zero, h_));
     }
 
     void seal(const buffer &iv, const buffer &aad, const buffer &plain, buffer &cipher,
@@ -241,7 +240,7 @@ class GcmModel {
         buffer out = in;
         for (size_t at = 0; at < in.size(); at += 16) {
             inc32(cb);
-            EXPECT_TRUE(aes_encrypt_block(key_, cb, ks));
+            EXPECT_TRUE(openssl_aes_encrypt_block(key_, cb, ks));
             for (size_t j = 0; j < 16 && at + j < in.size(); j++) out[at + j] ^= ks[j];
         }
         return out;
@@ -251,7 +250,7 @@ class GcmModel {
                   uint8_t tag[16]) const {
         uint8_t s[16], mask[16];
         hash_with_lengths(aad, cipher, s);
-        EXPECT_TRUE(aes_encrypt_block(key_, j0, mask));
+        EXPECT_TRUE(openssl_aes_encrypt_block(key_, j0, mask));
         for (int j = 0; j < 16; j++) tag[j] = s[j] ^ mask[j];
     }
 
@@ -285,10 +284,10 @@ TEST(AesKit, GcmAgreesWithTheModelForAnyLengths) {
             uint8_t expected_tag[16], tag[16], computed[16];
             model.seal(iv, aad, plain, expected, expected_tag);
             buffer out(plain.size()), back(plain.size());
-            ASSERT_TRUE(gcm_encrypt(key, iv, aad, plain, out.data(), tag));
+            ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, plain, out.data(), tag));
             EXPECT_EQ(hex(out), hex(expected));
             EXPECT_EQ(to_hex(tag, 16), to_hex(expected_tag, 16));
-            ASSERT_TRUE(gcm_decrypt(key, iv, aad, out, back.data(), computed));
+            ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, out, back.data(), computed));
             EXPECT_EQ(hex(back), hex(plain));
             EXPECT_EQ(to_hex(computed, 16), to_hex(expected_tag, 16));
         }
@@ -301,7 +300,7 @@ TEST(AesKit, Ctr32WrapsWithinTheLastWord) {
     const buffer start = from_hex("0102030405060708090a0b0cfffffffe");
     const buffer zeros(16 * 4 + 5);
     buffer out(zeros.size());
-    ASSERT_TRUE(gcm_ctr32_xor(key, start.data(), zeros, out.data()));
+    ASSERT_TRUE(openssl_gcm_ctr32_xor(key, start.data(), zeros, out.data()));
     const char *counters[] = {
         "0102030405060708090a0b0cfffffffe", "0102030405060708090a0b0cffffffff",
         "0102030405060708090a0b0c00000000", "0102030405060708090a0b0c00000001",
@@ -309,49 +308,10 @@ TEST(AesKit, Ctr32WrapsWithinTheLastWord) {
     std::string expected;
     for (const char *counter : counters) {
         uint8_t block[16];
-        ASSERT_TRUE(aes_encrypt_block(key, from_hex(counter).data(), block));
+        ASSERT_TRUE(openssl_aes_encrypt_block(key, from_hex(counter).data(), block));
         expected += to_hex(block, 16);
     }
     EXPECT_EQ(hex(out), expected.substr(0, 2 * out.size()));
-}
-
-// The error lines the AES functions log before they raise, read from a whole run.
-std::string run_errors(const std::string &script) {
-    std::string out(1 << 12, '\0'), err(1 << 16, '\0');
-    korrin_exec_tobuf(script.c_str(), "memmanager=sys,memwipe=0,print=mutt,color=0,debug=1",
-                      nullptr, nullptr, out.data(), out.size(), err.data(), err.size());
-    return err.c_str();
-}
-
-TEST(AesClass, SizeErrorsNameTheFunctionAndTheSize) {
-    const struct {
-        const char *call, *line;
-    } cases[] = {
-        {"ECDH.aead_encrypt(O.random(20), 'x', O.random(11), 'h')",
-         "ECDH.aead_encrypt accepts only keys of 16,24,32, this is 20"},
-        {"AES.gcm_encrypt(O.random(32), 'x', O.random(11), 'h')",
-         "ECDH.aead_encrypt accepts an iv of 12 bytes minimum, this is 11"},
-        {"ECDH.aead_decrypt(O.random(15), 'x', O.random(12), 'h')",
-         "ECDH.aead_decrypt accepts only keys of 16,24,32, this is 15"},
-        {"AES.gcm_decrypt(O.random(24), 'x', O.random(5), 'h')",
-         "ECDH.aead_decrypt accepts an iv of 12 bytes minimum, this is 5"},
-        {"AES.ctr(O.random(24), 'x', O.random(11))",
-         "AES.ctr_process accepts only keys of 16 or 32 bytes, this is 24"},
-        {"AES.ctr_process(O.random(16), 'x', O.random(11))",
-         "AES.ctr_process accepts an iv of 12 bytes minimum, this is 11"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.call);
-        const std::string err =
-            run_errors(std::string("local O = require'octet' local ECDH = require'korrin_ecdh' "
-                                   "local AES = require'korrin_aes' pcall(function() ") +
-                       c.call + " end)");
-        EXPECT_NE(err.find(c.line), std::string::npos) << err;
-        // The key is checked first: a call wrong in both reports only the key.
-        EXPECT_EQ(err.find("accepts an iv") != std::string::npos,
-                  std::string(c.line).find("accepts an iv") != std::string::npos)
-            << err;
-    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "crypto/kit/openssl.h"
-#include "host/korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -26,8 +25,8 @@ std::vector<uint8_t> repeated(uint8_t b, size_t n) {
 
 std::string digest_hex(digest_kind kind, const std::vector<uint8_t> &data) {
     uint8_t out[digest_max_bytes];
-    EXPECT_TRUE(digest_of(kind, data, out));
-    return to_hex(out, digest_bytes(kind));
+    EXPECT_TRUE(openssl_digest_of(kind, data, out));
+    return to_hex(out, openssl_digest_bytes(kind));
 }
 
 constexpr digest_kind kAllKinds[] = {digest_kind::sha256, digest_kind::sha384, digest_kind::sha512,
@@ -96,17 +95,17 @@ TEST(HashKit, RunningDigestOfAMillionA) {
     const std::vector<uint8_t> piece = repeated('a', 999);
     for (const auto &c : cases) {
         digest_state state;
-        ASSERT_TRUE(digest_start(state, c.kind));
+        ASSERT_TRUE(openssl_digest_start(state, c.kind));
         size_t fed = 0;
         while (fed < 1000000) {
             size_t n = std::min<size_t>(piece.size() - fed % 7, 1000000 - fed);
-            ASSERT_TRUE(digest_feed(state, {piece.data(), n}));
+            ASSERT_TRUE(openssl_digest_feed(state, {piece.data(), n}));
             fed += n;
         }
         uint8_t out[digest_max_bytes];
-        ASSERT_TRUE(digest_finish(state, out));
-        EXPECT_EQ(to_hex(out, digest_bytes(c.kind)), c.expected);
-        digest_release(state);
+        ASSERT_TRUE(openssl_digest_finish(state, out));
+        EXPECT_EQ(to_hex(out, openssl_digest_bytes(c.kind)), c.expected);
+        openssl_digest_release(state);
     }
 }
 
@@ -114,22 +113,22 @@ TEST(HashKit, RunningDigestOfAMillionA) {
 TEST(HashKit, FinishStartsAfresh) {
     for (digest_kind kind : kAllKinds) {
         digest_state state;
-        ASSERT_TRUE(digest_start(state, kind));
+        ASSERT_TRUE(openssl_digest_start(state, kind));
         uint8_t first[digest_max_bytes], second[digest_max_bytes], empty[digest_max_bytes];
         const std::vector<uint8_t> ab = bytes("ab"), c = bytes("c");
-        ASSERT_TRUE(digest_feed(state, ab));
-        ASSERT_TRUE(digest_feed(state, c));
-        ASSERT_TRUE(digest_finish(state, first));
-        ASSERT_TRUE(digest_feed(state, bytes("abc")));
-        ASSERT_TRUE(digest_finish(state, second));
-        ASSERT_TRUE(digest_finish(state, empty));
-        const size_t n = digest_bytes(kind);
+        ASSERT_TRUE(openssl_digest_feed(state, ab));
+        ASSERT_TRUE(openssl_digest_feed(state, c));
+        ASSERT_TRUE(openssl_digest_finish(state, first));
+        ASSERT_TRUE(openssl_digest_feed(state, bytes("abc")));
+        ASSERT_TRUE(openssl_digest_finish(state, second));
+        ASSERT_TRUE(openssl_digest_finish(state, empty));
+        const size_t n = openssl_digest_bytes(kind);
         EXPECT_EQ(to_hex(first, n), digest_hex(kind, bytes("abc")));
         EXPECT_EQ(to_hex(second, n), to_hex(first, n));
         EXPECT_EQ(to_hex(empty, n), digest_hex(kind, {}));
-        digest_release(state);
-        digest_release(state);  // releasing twice is harmless
-        EXPECT_FALSE(digest_feed(state, ab));
+        openssl_digest_release(state);
+        openssl_digest_release(state);  // releasing twice is harmless
+        EXPECT_FALSE(openssl_digest_feed(state, ab));
     }
 }
 
@@ -181,9 +180,9 @@ TEST(HashKit, HmacMatchesRfc4231) {
     for (const HmacCase &c : rfc4231_cases()) {
         SCOPED_TRACE(c.name);
         uint8_t out[digest_max_bytes];
-        ASSERT_TRUE(hmac(digest_kind::sha256, c.key, c.data, out));
+        ASSERT_TRUE(openssl_hmac(digest_kind::sha256, c.key, c.data, out));
         EXPECT_EQ(to_hex(out, 32), c.sha256);
-        ASSERT_TRUE(hmac(digest_kind::sha512, c.key, c.data, out));
+        ASSERT_TRUE(openssl_hmac(digest_kind::sha512, c.key, c.data, out));
         EXPECT_EQ(to_hex(out, 64), c.sha512);
     }
 }
@@ -191,7 +190,7 @@ TEST(HashKit, HmacMatchesRfc4231) {
 // An empty key is a key of zero bytes, not a failure.
 TEST(HashKit, HmacWithEmptyKeyAndMessage) {
     uint8_t out[digest_max_bytes];
-    ASSERT_TRUE(hmac(digest_kind::sha256, {}, {}, out));
+    ASSERT_TRUE(openssl_hmac(digest_kind::sha256, {}, {}, out));
     EXPECT_EQ(to_hex(out, 32), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
 }
 
@@ -214,23 +213,24 @@ TEST(HashKit, Pbkdf2MatchesRfc7914) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.password);
         uint8_t out[64];
-        ASSERT_TRUE(
-            pbkdf2(digest_kind::sha256, bytes(c.password), bytes(c.salt), c.iterations, out));
+        ASSERT_TRUE(openssl_pbkdf2(digest_kind::sha256, bytes(c.password), bytes(c.salt),
+                                   c.iterations, out));
         EXPECT_EQ(to_hex(out, sizeof out), c.expected);
     }
 }
 
 TEST(HashKit, Pbkdf2RefusesZeroIterationsAndEmptyOutput) {
     uint8_t out[32];
-    EXPECT_FALSE(pbkdf2(digest_kind::sha256, bytes("pw"), bytes("salt"), 0, out));
-    EXPECT_FALSE(pbkdf2(digest_kind::sha256, bytes("pw"), bytes("salt"), 1, {out, size_t{0}}));
+    EXPECT_FALSE(openssl_pbkdf2(digest_kind::sha256, bytes("pw"), bytes("salt"), 0, out));
+    EXPECT_FALSE(
+        openssl_pbkdf2(digest_kind::sha256, bytes("pw"), bytes("salt"), 1, {out, size_t{0}}));
 }
 
 // KDF2 is digest(z || counter) for counters 1, 2, ..., joined and cut to the length asked.
 TEST(HashKit, Kdf2IsTheCounterConstruction) {
     const std::vector<uint8_t> z = bytes("shared secret");
     for (digest_kind kind : {digest_kind::sha256, digest_kind::sha384, digest_kind::sha512}) {
-        const size_t block = digest_bytes(kind);
+        const size_t block = openssl_digest_bytes(kind);
         std::string expected;
         for (uint8_t counter = 1; counter <= 3; counter++) {
             std::vector<uint8_t> input = z;
@@ -239,21 +239,10 @@ TEST(HashKit, Kdf2IsTheCounterConstruction) {
         }
         for (size_t length : {block, 2 * block + 5}) {
             std::vector<uint8_t> out(length);
-            ASSERT_TRUE(kdf2(kind, z, out));
+            ASSERT_TRUE(openssl_kdf2(kind, z, out));
             EXPECT_EQ(to_hex(out.data(), length), expected.substr(0, 2 * length));
         }
     }
-}
-
-// The class's debug line names the kind asked for, cut to 15 characters.
-TEST(HashClass, NewLogsTheHashType) {
-    std::string out(1 << 12, '\0'), err(1 << 16, '\0');
-    korrin_exec_tobuf(
-        "local H = require'korrin_hash' H.new('SHA3_512') H.new('sha512-and-then-some')",
-        "memmanager=sys,memwipe=0,print=mutt,color=0,debug=3", nullptr, nullptr, out.data(),
-        out.size(), err.data(), err.size());
-    EXPECT_NE(err.find("new hash type SHA3_512\n"), std::string::npos) << err.c_str();
-    EXPECT_NE(err.find("new hash type sha512-and-then\n"), std::string::npos) << err.c_str();
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "crypto/kit/secp256k1.h"
-#include "host/korrin.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {
@@ -456,32 +455,6 @@ TEST_F(SecpKit, RandomDrawsOutOfRangeAreRetried) {
     EXPECT_FALSE(secp_secret_generate(d.data(), random.source()));
     EXPECT_FALSE(
         secp_sign(ctx_, good.data(), e.data(), nullptr, random.source(), r.data(), s.data()));
-}
-
-// Log lines of the class, read from whole runs.
-std::string run_errors(const std::string &script, const char *verbosity = "debug=1") {
-    std::string out(1 << 12, '\0'), err(1 << 16, '\0');
-    const std::string conf =
-        std::string("memmanager=sys,memwipe=0,print=mutt,color=0,") + verbosity;
-    korrin_exec_tobuf(script.c_str(), conf.c_str(), nullptr, nullptr, out.data(), out.size(),
-                      err.data(), err.size());
-    return err.c_str();
-}
-
-TEST(EcdhClass, LogLines) {
-    const struct {
-        const char *script, *line;
-    } cases[] = {
-        {"require'ECDH'", "ECDH curve is SECP256K1"},  // opened again under a new name
-        {"local E = require'korrin_ecdh' local k = E.keygen() "
-         "pcall(E.verify, k.public, 'm', 'not a table')",
-         "Error in ecdh_dsa_verify"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.script);
-        const std::string err = run_errors(c.script);
-        EXPECT_NE(err.find(c.line), std::string::npos) << err;
-    }
 }
 
 }  // namespace

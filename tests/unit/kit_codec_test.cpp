@@ -1,6 +1,4 @@
-// The plain encoding functions: known answers, refusals, and round trips.
-#include "crypto/encoding.h"
-
+// The kit's plain text codecs and base58: known answers, refusals, and round trips.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +8,11 @@
 #include <vector>
 
 #include "crypto/kit/base58.h"
+#include "crypto/kit/codec.h"
 
 namespace {
+
+using namespace kor::kit;
 
 using bytes = std::vector<uint8_t>;
 
@@ -28,14 +29,14 @@ bytes as_bytes(const std::string &s) {
 std::string b58_encode(const bytes &in, size_t capacity, bool *ok) {
     std::string out(capacity, '\0');
     size_t n = 0;
-    *ok = kor::kit::base58_encode(in.data(), in.size(), out.data(), capacity, &n);
+    *ok = kor::kit::base58_encode_vartime(in.data(), in.size(), out.data(), capacity, &n);
     return *ok ? out.substr(0, n) : std::string();
 }
 
 bytes b58_decode(const std::string &text, size_t capacity, bool *ok) {
     bytes out(capacity);
     size_t n = 0;
-    *ok = kor::kit::base58_decode(text.data(), text.size(), out.data(), capacity, &n);
+    *ok = kor::kit::base58_decode_vartime(text.data(), text.size(), out.data(), capacity, &n);
     out.resize(*ok ? n : 0);
     return out;
 }
