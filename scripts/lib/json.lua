@@ -58,6 +58,10 @@ end
 
 -- Whether s holds the form of a surrogate code; fails when s is not UTF-8 otherwise.
 local function check_utf8(s)
+    -- Bytes F8 to FF begin no UTF-8 sequence; utf8.len is not given them, since it shifts
+    -- past the width of its integer on FF followed by continuation bytes.
+    local never = find(s, "[\248-\255]")
+    if never then not_utf8(never) end
     local valid, bad = utf8len(s)
     if not valid then not_utf8(bad) end
     if not find(s, "\237", 1, true) or not find(s, SURROGATE) then return false end
@@ -97,7 +101,9 @@ local function function_address(f) return match(tostring(f), "^%S+%s+(%S+)") or 
 -- No JSON reader takes the interpreter's words for infinities and NaN.
 local function finite(v)
     if v ~= v then error("cannot encode a non-finite number: nan", 0) end
-    if v == huge or v == -huge then error("cannot encode a non-finite number: " .. tostring(v), 0) end
+    if v == huge or v == -huge then
+        error("cannot encode a non-finite number: " .. tostring(v), 0)
+    end
     return v
 end
 

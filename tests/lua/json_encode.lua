@@ -81,7 +81,12 @@ local failures = {
     { "negative infinity", { a = -1 / 0 }, "cannot encode a non-finite number: -inf" },
     { "not a number", { 0 / 0 }, "cannot encode a non-finite number: nan" },
     { "bare infinity", 1 / 0, "cannot encode a non-finite number: inf" },
-    { "stray continuation byte", { "a\128" }, "cannot encode text that is not valid UTF-8 (byte 2)" },
+    { "stray continuation byte", { "a\128" },
+      "cannot encode text that is not valid UTF-8 (byte 2)" },
+    { "FF before continuation bytes", { "ab\255" .. string.rep("\178", 8) },
+      "cannot encode text that is not valid UTF-8 (byte 3)" },
+    { "F8 starts no sequence", { "\248\136\128\128\128" },
+      "cannot encode text that is not valid UTF-8 (byte 1)" },
     { "truncated sequence", { "\226\130" }, "cannot encode text that is not valid UTF-8 (byte 1)" },
     { "overlong form", { "\192\128" }, "cannot encode text that is not valid UTF-8 (byte 1)" },
     { "beyond U+10FFFF", { "\244\144\128\128" },
@@ -121,7 +126,10 @@ check_failure("auto of a number", function() return JSON.auto(5) end,
     "JSON.auto unrecognised input type: number")
 
 -- Every text the decoder gives encodes back to a document that reads as the same text.
-for _, text in ipairs({ '["\\ud83dx"]', '["\\ude00"]', '["a\\u0000b"]', '["\\u00e9\\ud83d\\ude00"]' }) do
+local decoded_texts = {
+    '["\\ud83dx"]', '["\\ude00"]', '["a\\u0000b"]', '["\\u00e9\\ud83d\\ude00"]',
+}
+for _, text in ipairs(decoded_texts) do
     local value = JSON.raw_decode(text)
     local again = JSON.raw_decode(JSON.raw_encode(value))
     assert(again[1] == value[1], "round trip of " .. text)
