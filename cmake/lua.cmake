@@ -67,12 +67,18 @@ file(READ ${KORRIN_LUA_DIR}/patched/lauxlib.c text)
 file(WRITE ${KORRIN_LUA_DIR}/patched/lauxlib.c
     "const void *kor_lua_visible_pointer(const void *p);\n${text}")
 
+# A lead byte announcing more than three continuation bytes (F8 to FF) is
+# refused before its bits are shifted past the width of the integer.
+korrin_patch_lua(lutf8lib.c
+    "    res |= ((c & 0x7F) << (count * 5));  /* add first byte */"
+    "    if (count > 3) return NULL;  /* no code point has that many bytes */\n    res |= ((c & 0x7F) << (count * 5));  /* add first byte */")
+
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit MATCHES "^(lstate|lgc|lstrlib|ltable|lauxlib)$"))
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit MATCHES "^(lstate|lgc|lstrlib|ltable|lauxlib|lutf8lib)$"))
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)
