@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "cli/banner.h"
-#include "cli/conf_display.h"
+#include "host/conf_display.h"
 #include "cli/console.h"
 #include "cli/file_loader.h"
 #include "cli/protected.h"

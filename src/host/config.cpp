@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/conf_display.h"
 #include "host/log.h"
 
 kor_settings SETTINGS;
@@ -216,6 +217,14 @@ bool apply_identifier(key current, const token &t) {
     }
 }
 
+// The text of a configuration that could not be parsed, with a seed's value
+// hidden: the seed decides every key the run would have made.
+void log_unparsed(const char *text) {
+    static char shown[4096];
+    conf_without_seed(shown, sizeof shown, text);
+    error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", shown);
+}
+
 }  // namespace
 
 int kor_conf_parse(const char *text) {
@@ -230,7 +239,7 @@ int kor_conf_parse(const char *text) {
             case token_kind::end:
                 return 1;
             case token_kind::too_long:
-                error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", text);
+                log_unparsed(text);
                 return 0;
             case token_kind::character:
                 if (t.character == ',') {

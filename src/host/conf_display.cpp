@@ -1,4 +1,4 @@
-#include "cli/conf_display.h"
+#include "host/conf_display.h"
 
 #include <strings.h>
 
