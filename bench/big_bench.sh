@@ -10,22 +10,16 @@ runs=${RUNS:-5}
 n=${N:-100000}
 n_callgrind=${N_CALLGRIND:-20000}
 
-# write_loop <file> <count> <statement run count times>
-write_loop() {
-    cat >"$1" <<EOF
+# What the loops of write_loop (bench/lib.bash) start from; x is the result.
+loop_setup=$(cat <<LUA
 local B = require'big'
 local O = require'octet'
 local r = B.new(O.from_hex('01002001800c00b809c04401c81698b381de05f095a120d3973b2099ebfebc0001'))
 local m = B.new(O.from_hex('$(printf 'c3%.0s' $(seq 1 47))c5'))
 local a, b = B.random(), B.random()
 local x = a
-for _ = 1, $2 do
-    $3
-end
-assert(x)
-exitcode(0)
-EOF
-}
+LUA
+)
 
 declare -A operations=(
     ["modmul mod r"]='x = B.modmul(x, b)'

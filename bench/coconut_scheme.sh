@@ -11,9 +11,8 @@ source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 scale=${SCALE:-1}
 
-# write_loop <file> <count> <statement run count times>
-write_loop() {
-    cat >"$1" <<EOF
+# What the loops of write_loop (bench/lib.bash) start from; x is the result.
+loop_setup=$(cat <<'LUA'
 local C = require('crypto_coconut')
 local G1, G2, hs = C.G1, C.G2, C.hs
 local d = INT.random()
@@ -41,13 +40,8 @@ local function additions()
     return sum
 end
 local x = G1
-for _ = 1, $2 do
-    $3
-end
-assert(x)
-exitcode(0)
-EOF
-}
+LUA
+)
 
 # name | calls | statement
 operations=(

@@ -8,22 +8,16 @@ source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 scale=${SCALE:-1}
 
-# write_loop <file> <count> <statement run count times>
-write_loop() {
-    cat >"$1" <<EOF
+# What the loops of write_loop (bench/lib.bash) start from; x is the result.
+loop_setup=$(cat <<'LUA'
 local B, O = require'big', require'octet'
 local P, Q = ECP.generator() * B.random(), ECP2.generator() * B.random()
 local e = ECP2.miller(Q, P)
 local k = B.random()
 local p_bytes, q_bytes = P:octet(), Q:octet()
 local x = P
-for _ = 1, $2 do
-    $3
-end
-assert(x)
-exitcode(0)
-EOF
-}
+LUA
+)
 
 # name | calls timed | calls under callgrind | statement
 operations=(

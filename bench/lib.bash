@@ -1,7 +1,8 @@
-# Shared by the end-to-end benchmarks: the korrin binary, a work folder, wall
-# times and their medians, instruction counts under callgrind, and a stand-in
-# for korrin that the example flows can run. A benchmark sources it with the
-# korrin binary as $1 and sets runs, the number of timed runs of a median.
+# Shared by the end-to-end benchmarks: the korrin binary, a work folder, Lua
+# loops, wall times and their medians, instruction counts under callgrind,
+# and a stand-in for korrin that the example flows can run. A benchmark
+# sources it with the korrin binary as $1 and sets runs, the number of timed
+# runs of a median (and loop_setup, the start of its Lua loops).
 
 korrin=$(cd "$(dirname "${1:?path to korrin}")" && pwd)/$(basename "$1")
 examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../examples" && pwd)
@@ -83,4 +84,10 @@ HEAD
     } >"$1"
     chmod +x "$1"
     export REAL_KORRIN=$korrin
+}
+
+# write_loop FILE COUNT STATEMENT: a Lua script that runs $loop_setup, then
+# STATEMENT COUNT times, and completes when x is set.
+write_loop() {
+    printf '%s\nfor _ = 1, %s do\n    %s\nend\nassert(x)\nexitcode(0)\n' "$loop_setup" "$2" "$3" >"$1"
 }
