@@ -11,10 +11,10 @@
 #include <ctime>
 
 #include "cli/banner.h"
-#include "host/conf_display.h"
 #include "cli/console.h"
 #include "cli/file_loader.h"
 #include "cli/protected.h"
+#include "host/conf_display.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/extensions.h"
@@ -278,10 +278,10 @@ void log_configuration() {
 }
 
 int run_script(kor_context *ctx) {
-    if (SETTINGS.seccomp) return run_protected(ctx, opts.script, opts.korscript);
-    if (opts.korscript) return kor_exec_korscript(ctx, opts.script);
     static char name[NAME_BUFFER];
     chunk_name(name, opts.script_name);
+    if (SETTINGS.seccomp) return run_protected(ctx, opts.script, name, opts.korscript);
+    if (opts.korscript) return kor_exec_korscript(ctx, opts.script);
     return kor_exec_script_named(ctx, opts.script, name);
 }
 
