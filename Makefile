@@ -6,7 +6,7 @@ ASAN_BUILD ?= out/asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build example test test-asan bench install clean fuzz fuzz-ci fuzz-build ct-check
+.PHONY: all deps configure build example test test-asan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check
 
 all: build example
 
@@ -34,6 +34,13 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The same tests built with clang (installed when missing), in their own tree.
+CLANG_BUILD ?= out/clang
+
+test-clang:
+	@./build/install-deps.sh clang
+	$(MAKE) test BUILD=$(CLANG_BUILD) CC=clang CXX=clang++ CMAKE_FLAGS=-DKORRIN_BENCH=OFF
 
 # Fuzzing, out of tree with clang: `make fuzz` runs every target for FUZZ_SECONDS each,
 # `make fuzz-ci` for a few seconds each (CI). FUZZ_TARGETS picks some of them.
