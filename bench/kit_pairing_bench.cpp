@@ -157,6 +157,14 @@ void BM_PairingProductOfTwo(benchmark::State &state) {
 }
 BENCHMARK(BM_PairingProductOfTwo)->Unit(benchmark::kMicrosecond);
 
+// What the product of two spares: two whole pairings multiplied.
+void BM_TwoPairingsMultiplied(benchmark::State &state) {
+    G1 p = g1_generator(), np = g1_neg(g1_generator());
+    G2 q = g2_generator();
+    for (auto _ : state) benchmark::DoNotOptimize(fp12_mul(pairing(q, p), pairing(q, np)));
+}
+BENCHMARK(BM_TwoPairingsMultiplied)->Unit(benchmark::kMicrosecond);
+
 void BM_GtPow(benchmark::State &state) {
     Fp12 f = pairing(g2_generator(), g1_generator());
     big384 k = bench_scalar();
