@@ -87,12 +87,13 @@ void push_gt(lua_State *L, const kit::Fp12 &e) {
 }
 
 // e(P, Q) for Q first and P second: the Miller loop and the final exponentiation. Both points
-// are normalised to affine form in place.
+// are normalised to affine form in place; a point already affine (Z = 1) is left as it is,
+// which spares an inversion and changes nothing it holds.
 int ecp2_millerloop(lua_State *L) {
     ecp2 *q = ecp2_arg(L, 1);
     ecp *p = ecp_arg(L, 2);
-    q->val = kit::g2_affine(q->val);
-    p->val = kit::g1_affine(p->val);
+    if (!kit::fp2_eq(q->val.z, kit::fp2_one())) q->val = kit::g2_affine(q->val);
+    if (!kit::fp_eq(p->val.z, kit::fp_one())) p->val = kit::g1_affine(p->val);
     push_gt(L, kit::pairing(q->val, p->val));
     return 1;
 }
