@@ -287,13 +287,13 @@ inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
 namespace fp_internal {
-// The run-time inverse (fp.cpp): a^(p−2) with a fixed 4-bit window.
+// The run-time inverse (fp_inv.cpp): a fixed number of divsteps of the constant-time binary gcd.
 Fp inv_runtime(const Fp &a);
 }  // namespace fp_internal
 
-// Multiplicative inverse a^(p−2) by Fermat's little theorem; the inverse of 0 is 0. Constant
-// expressions (the kit's derived constants) take the plain square-and-multiply of
-// fp_pow_vartime over the fixed exponent; run time takes the faster windowed form.
+// Multiplicative inverse; the inverse of 0 is 0. Constant expressions (the kit's derived
+// constants) take a^(p−2) by the plain square-and-multiply of fp_pow_vartime over the fixed
+// exponent; run time takes the constant-time gcd of fp_inv.cpp, several times faster.
 constexpr Fp fp_inv(const Fp &a) {
     if (std::is_constant_evaluated()) return fp_pow_vartime(a, fp_internal::kPMinus2);
     return fp_internal::inv_runtime(a);
