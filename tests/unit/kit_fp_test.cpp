@@ -224,6 +224,21 @@ TEST(KitFp, InverseOfExtremeStoredIntegers) {
     }
 }
 
+TEST(KitFp, SmallConstantMultiplesMatchGmp) {
+    SeededRng rng(kSeed + 7);
+    SCOPED_TRACE(rng.trace());
+    for (const Fp &a : sample_inputs(rng, 60)) {
+        Mpz ma = mpz_of_fp(a);
+        SCOPED_TRACE(ma.hex());
+        for (uint64_t k : {0u, 1u, 2u, 3u, 15u, 45u, 128u, 255u}) {
+            Mpz product;
+            mpz_mul_ui(product.get(), ma.get(), k);
+            EXPECT_EQ(mpz_of_fp(fp_mul_small(a, k)), mpz_mod_p(product)) << k;
+        }
+    }
+    static_assert(fp_eq(fp_mul_small(fp_from_u64(7), 45), fp_from_u64(315)) == 1);
+}
+
 TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
     // the run-time kernels and the portable code (used at compile time and on other processors)
     // must agree everywhere

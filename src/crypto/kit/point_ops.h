@@ -33,11 +33,8 @@ struct FieldOps<Fp> {
     static uint64_t is_zero(const Fp &a) { return fp_is_zero(a); }
     static uint64_t eq(const Fp &a, const Fp &b) { return fp_eq(a, b); }
     static Fp select(const Fp &a, const Fp &b, uint64_t bit) { return fp_select(a, b, bit); }
-    // 45·a = 9·(5·a): 3b for b = 15.
-    static Fp mul_b3(const Fp &a) {
-        Fp t = fp_add(fp_dbl(fp_dbl(a)), a);
-        return fp_add(fp_dbl(fp_dbl(fp_dbl(t))), t);
-    }
+    // 3b = 45 for b = 15.
+    static Fp mul_b3(const Fp &a) { return fp_mul_small(a, 45); }
 };
 
 template <>
