@@ -12,10 +12,12 @@
  * and data may be NULL or empty, which means "not given".
  *
  * State that persists between runs in one process:
- *  - the settings of the configuration string (verbosity, colour, memory
- *    manager, memory wiping, formatter): a run without conf uses those of
- *    the last run that gave one. The random seed is the exception: a run
- *    whose own conf sets no "rngseed" is seeded from the system.
+ *  - the settings of the configuration string (colour, memory manager,
+ *    memory wiping, formatter, limits): a run keeps every setting that its
+ *    own conf does not name, so a run without conf uses those of the runs
+ *    before it. Two are the exception: the verbosity returns, when a run
+ *    ends, to its level before that run's conf set it, and a run whose own
+ *    conf sets no "rngseed" is seeded from the system.
  *  - the exit status EXITCODE: 1 when the process starts, changed by
  *    scripts through exitcode(n) and not reset between runs. A Korscript run
  *    that completes sets it to 0; a Lua script that never calls exitcode()
