@@ -28,11 +28,14 @@ WHO = nil
 
 local function append_trace(text) table.insert(KOR.traceback, text) end
 
-function KOR:trace(src)
+-- A trace line: the trimmed text, marked as a statement unless it is tagged.
+local function trace_text(src)
     local text = trim(src)
     if string.sub(text, 1, 1) ~= '[' then text = ' .  ' .. text end
-    append_trace(text)
+    return text
 end
+
+function KOR:trace(src) append_trace(trace_text(src)) end
 
 function KOR:ftrace(src) append_trace(' D  KOR:' .. trim(src)) end
 
@@ -203,31 +206,95 @@ local function decode_input(text)
     return CONF.input.format.fun(text) or {}
 end
 
--- Numbers and values of our classes are what the guard lets through; the
--- guard itself judges (and reports) everything else.
-local function passes_guard(value)
-    local kind = luatype(value)
-    if kind == 'number' then return true end
-    return kind == 'userdata' and iskor(type(value))
+-- The real metatable of a value, as the type function of the helpers reads it.
+local metatable_of = debug.getmetatable
+
+-- The guard's memory of values it has let through, so that a leaf seen
+-- before costs a table lookup instead of a type test:
+--   class_tables: metatable -> the type name it had when it was found to
+--     mark one of our classes (iskor); checked again at every guard, so a
+--     renamed class is judged anew;
+--   passed: value -> true for a number (a number always passes), or the
+--     metatable a userdata had when it passed; such a userdata passes again
+--     while it still has that metatable and the metatable is still a class
+--     table. Keys are weak: the memory keeps nothing alive.
+local class_tables = {}
+local passed = setmetatable({}, { __mode = 'k' })
+
+local function forget_renamed_classes()
+    for mt, name in next, class_tables do
+        if rawget(mt, '__name') ~= name then
+            class_tables = {}
+            passed = setmetatable({}, { __mode = 'k' })
+            return
+        end
+    end
+end
+
+-- The first look at a leaf: numbers and userdata whose type name (the
+-- __name of the real metatable, as type reports it) marks one of our classes
+-- pass and are remembered; everything else goes to korguard, which judges
+-- it (texts that read as numbers pass there, the rest raises).
+local function judge_leaf(value, kind)
+    if kind == 'number' then
+        if value == value then passed[value] = true end
+        return
+    end
+    if kind == 'userdata' then
+        local mt = metatable_of(value)
+        local name = mt and rawget(mt, '__name')
+        if luatype(name) == 'string' and iskor(name) then
+            class_tables[mt] = name
+            passed[value] = mt
+            return
+        end
+    end
+    korguard(value)
 end
 
 -- Applies the guard to every leaf of ACK before every When and Then
 -- statement, without building the copy of ACK that deepmap would.
 local function guard_leaves(t)
     for _, value in lua_pairs(t) do
-        if luatype(value) == 'table' then
-            guard_leaves(value)
-        elseif not passes_guard(value) then
-            korguard(value)
+        local seen = passed[value]
+        if seen == true then
+            -- a number that passed before
+        elseif seen ~= nil and metatable_of(value) == seen and class_tables[seen] then
+            -- a value of our classes that passed before
+        else
+            local kind = luatype(value)
+            if kind == 'table' then
+                guard_leaves(value)
+            else
+                judge_leaf(value, kind)
+            end
         end
     end
 end
 
+local function guard_tree(t)
+    forget_renamed_classes()
+    guard_leaves(t)
+end
+
+-- The table the guard left in IN. While it is still that table, without
+-- entries or metatable, emptying IN again drops nothing, and since nothing
+-- was allocated after the collection that ended the previous statement, a
+-- collection here could not free anything: both are skipped.
+local emptied_input = nil
+
+local function input_already_empty()
+    return rawequal(IN, emptied_input) and next(IN) == nil and getmetatable(IN) == nil
+end
+
 local function guard_heap()
-    IN.KEYS = {}
-    IN = {}
-    collectgarbage('collect')
-    guard_leaves(ACK)
+    if not input_already_empty() then
+        IN.KEYS = {}
+        IN = {}
+        emptied_input = IN
+        collectgarbage('collect')
+    end
+    guard_tree(ACK)
 end
 
 local function report_failure(record, err)
@@ -236,13 +303,26 @@ local function report_failure(record, err)
     fatal(record.source)
 end
 
-local function run_statement(self, record)
-    self:trace(record.source)
+-- True while the run loop is inside a statement, which a full collection
+-- follows in any case.
+local in_statement = false
+
+-- What a statement calls once it has dropped what it consumed: a full
+-- collection, which inside the run loop is the one that ends the statement,
+-- so a statement costs one collection however often it asks.
+function KOR.collect()
+    if not in_statement then collectgarbage('collect') end
+end
+
+local function run_statement(self, record, traced)
+    append_trace(traced)
     local guarded = record.section == 'when' or record.section == 'then'
     if CONF.heapguard and guarded then guard_heap() end
     self.OK = true
     exitcode(0)
+    in_statement = true
     local ok, err = pcall(record.hook, table.unpack(record.args))
+    in_statement = false
     if not ok or not self.OK then report_failure(record, not ok and err or nil) end
     collectgarbage('collect')
 end
@@ -266,7 +346,12 @@ function KOR:run()
     end
     IN = decode_input(DATA)
     IN.KEYS = decode_input(KEYS)
-    for _, record in ipairs(self.AST) do run_statement(self, record) end
+    emptied_input = nil
+    -- Trace lines are made before the run, so that nothing is allocated
+    -- between one statement's collection and the guard of the next.
+    local traced = {}
+    for i, record in ipairs(self.AST) do traced[i] = trace_text(record.source) end
+    for i, record in ipairs(self.AST) do run_statement(self, record, traced[i]) end
     append_trace('--- Korscript execution completed')
     print_out()
     if CONF.output.AST == true then
