@@ -103,7 +103,7 @@ struct GcmInput {
 void BM_gcm_encrypt_1MB_adapter(benchmark::State &state) {
     GcmInput g;
     for (auto _ : state) {
-        gcm_encrypt(g.key, g.iv, g.header, g.text, g.out.data(), g.tag);
+        openssl_gcm_encrypt(g.key, g.iv, g.header, g.text, g.out.data(), g.tag);
         benchmark::DoNotOptimize(g.tag);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMegabyte);
@@ -114,7 +114,7 @@ BENCHMARK(BM_gcm_encrypt_1MB_adapter);
 void BM_gcm_decrypt_1MB_adapter(benchmark::State &state) {
     GcmInput g;
     for (auto _ : state) {
-        gcm_decrypt(g.key, g.iv, g.header, g.text, g.out.data(), g.tag);
+        openssl_gcm_decrypt(g.key, g.iv, g.header, g.text, g.out.data(), g.tag);
         benchmark::DoNotOptimize(g.tag);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMegabyte);

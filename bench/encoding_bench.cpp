@@ -6,10 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "crypto/encoding.h"
 #include "crypto/kit/base58.h"
+#include "crypto/kit/codec.h"
 
 namespace {
+
+using namespace kor::kit;
 
 constexpr size_t kLinearSize = 1 << 20;
 
@@ -73,26 +75,26 @@ void url64_decode_1mb(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 
-void base58_encode(benchmark::State &state) {
+void base58_encode_vartime(benchmark::State &state) {
     auto in = random_input(size_t(state.range(0)));
     std::vector<char> text(2 * in.size());
     size_t len = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            kor::kit::base58_encode(in.data(), in.size(), text.data(), text.size(), &len));
+            kor::kit::base58_encode_vartime(in.data(), in.size(), text.data(), text.size(), &len));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 
-void base58_decode(benchmark::State &state) {
+void base58_decode_vartime(benchmark::State &state) {
     auto in = random_input(size_t(state.range(0)));
     std::vector<char> text(2 * in.size());
     size_t len = 0;
-    kor::kit::base58_encode(in.data(), in.size(), text.data(), text.size(), &len);
+    kor::kit::base58_encode_vartime(in.data(), in.size(), text.data(), text.size(), &len);
     std::vector<uint8_t> out(len);
     size_t bytes = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            kor::kit::base58_decode(text.data(), len, out.data(), out.size(), &bytes));
+            kor::kit::base58_decode_vartime(text.data(), len, out.data(), out.size(), &bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 
@@ -104,5 +106,5 @@ BENCHMARK(base64_encode_1mb);
 BENCHMARK(base64_decode_1mb);
 BENCHMARK(url64_encode_1mb);
 BENCHMARK(url64_decode_1mb);
-BENCHMARK(base58_encode)->Arg(1 << 10)->Arg(16 << 10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(base58_decode)->Arg(1 << 10)->Arg(16 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(base58_encode_vartime)->Arg(1 << 10)->Arg(16 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(base58_decode_vartime)->Arg(1 << 10)->Arg(16 << 10)->Unit(benchmark::kMicrosecond);

@@ -21,14 +21,14 @@ const std::vector<uint8_t> &megabyte() {
 // As h:feed(data) then h:yeld() on one object.
 void BM_sha256_1MB_adapter(benchmark::State &state) {
     digest_state h;
-    digest_start(h, digest_kind::sha256);
+    openssl_digest_start(h, digest_kind::sha256);
     uint8_t out[digest_max_bytes];
     for (auto _ : state) {
-        digest_feed(h, megabyte());
-        digest_finish(h, out);
+        openssl_digest_feed(h, megabyte());
+        openssl_digest_finish(h, out);
         benchmark::DoNotOptimize(out);
     }
-    digest_release(h);
+    openssl_digest_release(h);
     state.SetBytesProcessed(int64_t(state.iterations()) * kMegabyte);
 }
 BENCHMARK(BM_sha256_1MB_adapter);
@@ -50,14 +50,14 @@ BENCHMARK(BM_sha256_1MB_openssl);
 // A short message shows the per-call cost that the 1 MB figure hides.
 void BM_sha256_64B_adapter(benchmark::State &state) {
     digest_state h;
-    digest_start(h, digest_kind::sha256);
+    openssl_digest_start(h, digest_kind::sha256);
     uint8_t out[digest_max_bytes];
     for (auto _ : state) {
-        digest_feed(h, {megabyte().data(), 64});
-        digest_finish(h, out);
+        openssl_digest_feed(h, {megabyte().data(), 64});
+        openssl_digest_finish(h, out);
         benchmark::DoNotOptimize(out);
     }
-    digest_release(h);
+    openssl_digest_release(h);
 }
 BENCHMARK(BM_sha256_64B_adapter);
 

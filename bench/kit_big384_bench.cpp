@@ -10,11 +10,12 @@
 namespace kor::kit {
 namespace {
 
-big384 random_below(std::mt19937_64 &rng, const big_modulus &m) {
+big384 random_below(std::mt19937_64 &rng, const big384_modulus &m) {
     std::uint8_t bytes[dbig384_bytes];
     for (auto &b : bytes) b = static_cast<std::uint8_t>(rng());
     big384 out;
-    if (random_reduce(out, bytes, random_bytes_needed(m), m) != big_status::ok) out = big384{};
+    if (big384_random_reduce(out, bytes, big384_random_bytes_needed(m), m) != big384_status::ok)
+        out = big384{};
     return out;
 }
 
@@ -24,33 +25,33 @@ dbig384 random_wide(std::mt19937_64 &rng) {
     return out;
 }
 
-void BM_modmul(benchmark::State &state, const big_modulus &m) {
+void BM_modmul(benchmark::State &state, const big384_modulus &m) {
     std::mt19937_64 rng(1);
     big384 a = random_below(rng, m);
     const big384 b = random_below(rng, m);
     for (auto _ : state) {
-        if (modmul(a, a, b, m) != big_status::ok) state.SkipWithError("modmul failed");
+        if (big384_modmul(a, a, b, m) != big384_status::ok) state.SkipWithError("modmul failed");
         benchmark::DoNotOptimize(a);
     }
 }
 
-void BM_modinv(benchmark::State &state, const big_modulus &m) {
+void BM_modinv(benchmark::State &state, const big384_modulus &m) {
     std::mt19937_64 rng(2);
     big384 a = random_below(rng, m);
     for (auto _ : state) {
         big384 inverse;
-        if (modinv(inverse, a, m) != big_status::ok) state.SkipWithError("modinv failed");
+        if (big384_modinv(inverse, a, m) != big384_status::ok) state.SkipWithError("modinv failed");
         a.limb[0] ^= inverse.limb[0] & 2;  // a dependency between rounds, a stays non-zero
         benchmark::DoNotOptimize(a);
     }
 }
 
-void BM_mod_double(benchmark::State &state, const big_modulus &m) {
+void BM_mod_double(benchmark::State &state, const big384_modulus &m) {
     std::mt19937_64 rng(3);
     dbig384 x = random_wide(rng);
     for (auto _ : state) {
         big384 out;
-        if (mod(out, x, m) != big_status::ok) state.SkipWithError("mod failed");
+        if (big384_mod(out, x, m) != big384_status::ok) state.SkipWithError("mod failed");
         x.limb[0] ^= out.limb[0];
         benchmark::DoNotOptimize(x);
     }
@@ -59,10 +60,11 @@ void BM_mod_double(benchmark::State &state, const big_modulus &m) {
 void BM_monty_p(benchmark::State &state) {
     std::mt19937_64 rng(4);
     dbig384 x = random_wide(rng);
-    const big_modulus &p = bls383_prime_modulus();
+    const big384_modulus &p = big384_prime_modulus();
     for (auto _ : state) {
         big384 out;
-        if (monty(out, x, p, bls383_prime_mconst) != big_status::ok) state.SkipWithError("monty");
+        if (big384_monty(out, x, p, big384_prime_mconst) != big384_status::ok)
+            state.SkipWithError("monty");
         x.limb[0] ^= out.limb[0];
         benchmark::DoNotOptimize(x);
     }
@@ -73,18 +75,18 @@ void BM_modulus_create(benchmark::State &state) {
     big384 m;
     for (auto &l : m.limb) l = rng();
     for (auto _ : state) {
-        big_modulus made;
-        if (big_modulus::create(made, m) != big_status::ok) state.SkipWithError("create");
+        big384_modulus made;
+        if (big384_modulus::create(made, m) != big384_status::ok) state.SkipWithError("create");
         benchmark::DoNotOptimize(made);
     }
 }
 
-BENCHMARK_CAPTURE(BM_modmul, r, bls383_order_modulus());
-BENCHMARK_CAPTURE(BM_modmul, p, bls383_prime_modulus());
-BENCHMARK_CAPTURE(BM_modinv, r, bls383_order_modulus());
-BENCHMARK_CAPTURE(BM_modinv, p, bls383_prime_modulus());
-BENCHMARK_CAPTURE(BM_mod_double, r, bls383_order_modulus());
-BENCHMARK_CAPTURE(BM_mod_double, p, bls383_prime_modulus());
+BENCHMARK_CAPTURE(BM_modmul, r, big384_order_modulus());
+BENCHMARK_CAPTURE(BM_modmul, p, big384_prime_modulus());
+BENCHMARK_CAPTURE(BM_modinv, r, big384_order_modulus());
+BENCHMARK_CAPTURE(BM_modinv, p, big384_prime_modulus());
+BENCHMARK_CAPTURE(BM_mod_double, r, big384_order_modulus());
+BENCHMARK_CAPTURE(BM_mod_double, p, big384_prime_modulus());
 BENCHMARK(BM_monty_p);
 BENCHMARK(BM_modulus_create);
 

@@ -13,8 +13,8 @@ namespace kor::kit {
 namespace {
 
 // A fixed 256-bit scalar with no special structure.
-Scalar bench_scalar() {
-    return Scalar{{0x1234567890abcdefULL, 0x0fedcba987654321ULL, 0x1357924680ace0bdULL,
+big384 bench_scalar() {
+    return big384{{0x1234567890abcdefULL, 0x0fedcba987654321ULL, 0x1357924680ace0bdULL,
                    0x0badc0ffee123457ULL, 0, 0}};
 }
 
@@ -88,7 +88,7 @@ BENCHMARK(BM_Fp12CyclotomicSqr);
 
 void BM_G1Mul(benchmark::State &state) {
     G1 p = g1_generator();
-    Scalar k = bench_scalar();
+    big384 k = bench_scalar();
     for (auto _ : state) {
         p = g1_mul(p, k);
         benchmark::DoNotOptimize(p);
@@ -98,7 +98,7 @@ BENCHMARK(BM_G1Mul)->Unit(benchmark::kMicrosecond);
 
 void BM_G2Mul(benchmark::State &state) {
     G2 q = g2_generator();
-    Scalar k = bench_scalar();
+    big384 k = bench_scalar();
     for (auto _ : state) {
         q = g2_mul(q, k);
         benchmark::DoNotOptimize(q);
@@ -112,7 +112,7 @@ void BM_G1Map(benchmark::State &state) {
     for (auto _ : state) {
         digest_input(h, counter++);
         G1 p;
-        benchmark::DoNotOptimize(g1_map(p, h));
+        benchmark::DoNotOptimize(g1_map_vartime(p, h));
         benchmark::DoNotOptimize(p);
     }
 }
@@ -124,7 +124,7 @@ void BM_G2Map(benchmark::State &state) {
     for (auto _ : state) {
         digest_input(h, counter++);
         G2 q;
-        benchmark::DoNotOptimize(g2_map(q, h));
+        benchmark::DoNotOptimize(g2_map_vartime(q, h));
         benchmark::DoNotOptimize(q);
     }
 }
@@ -159,7 +159,7 @@ BENCHMARK(BM_PairingProductOfTwo)->Unit(benchmark::kMicrosecond);
 
 void BM_GtPow(benchmark::State &state) {
     Fp12 f = pairing(g2_generator(), g1_generator());
-    Scalar k = bench_scalar();
+    big384 k = bench_scalar();
     for (auto _ : state) {
         f = gt_pow(f, k);
         benchmark::DoNotOptimize(f);

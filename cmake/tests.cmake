@@ -1,16 +1,21 @@
 # Every test registers with CTest; `make test` runs them all.
 find_package(GTest REQUIRED)
+include(GoogleTest)
 find_library(GMP_LIBRARY gmp REQUIRED)
 
 file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
 if(UNIT_SOURCES)
-    add_executable(korrin_unit ${UNIT_SOURCES})
+    # The command's system-call filter is tested on its own, in forked children.
+    add_executable(korrin_unit ${UNIT_SOURCES} ${CMAKE_SOURCE_DIR}/src/cli/syscall_filter.cpp)
     target_compile_options(korrin_unit PRIVATE ${KORRIN_WARNINGS})
     target_compile_definitions(korrin_unit PRIVATE
         KORRIN_VECTORS_DIR="${CMAKE_SOURCE_DIR}/tests/vectors"
         KORRIN_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
     target_link_libraries(korrin_unit PRIVATE korrin_static GTest::gtest_main ${GMP_LIBRARY})
-    add_test(NAME unit COMMAND korrin_unit)
+    # One CTest entry per GoogleTest case, each in its own process. The list is
+    # taken when CTest runs, so a sanitizer build lists under the same
+    # environment as it tests.
+    gtest_discover_tests(korrin_unit TEST_PREFIX unit/ NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST)
 endif()
 
 # The C API, through the public header only.
@@ -33,6 +38,11 @@ file(GLOB CLI_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/cli/*.sh)
 foreach(test ${CLI_TESTS})
     get_filename_component(name ${test} NAME_WE)
     add_test(NAME cli/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
+    if(KORRIN_SANITIZE OR KORRIN_FUZZ)
+        # Sanitizer runtimes make system calls of their own (on every unwind,
+        # for one), which protected mode's filter forbids.
+        set_tests_properties(cli/${name} PROPERTIES ENVIRONMENT KORRIN_SANITIZED=1)
+    endif()
 endforeach()
 
 # Multi-party flows: one run's output is the next run's input.
@@ -41,3 +51,11 @@ foreach(test ${FLOW_TESTS})
     get_filename_component(name ${test} NAME_WE)
     add_test(NAME flows/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
 endforeach()
+
+# The include graph keeps the layers: the host includes no class header, the
+# kit nothing of ours; the second test shows that the check refuses what it must.
+add_test(NAME build/layers COMMAND bash ${CMAKE_SOURCE_DIR}/build/check-layers.sh
+                                   ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME build/layer_check_cases
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/check_layers.sh
+                 ${CMAKE_SOURCE_DIR}/build/check-layers.sh)

@@ -7,6 +7,9 @@
 # The message is sealed with AES-GCM under a key derived from the shared
 # secret (KDF2 with SHA-256); a header travels in clear but is authenticated
 # with it, so neither the text nor the header can be changed unnoticed.
+# The secret is hashed once, without salt: it must be 32 random bytes, never a
+# passphrase, which would fall to offline guessing (korrin warns about a
+# shorter secret).
 #
 # Usage: examples/ecdh_shared_secret.sh [path/to/korrin]     (default out/build/korrin)
 #        SHOW_DOCUMENTS=1 examples/ecdh_shared_secret.sh     also prints every document
@@ -55,7 +58,7 @@ bob_decrypts() {
     cat <<'KOR'
 rule check version 1.0.0
 Scenario 'ecdh': Bob decrypts with the shared secret
-Given I have a 'string' named 'secret'
+Given I have a 'base64' named 'secret'
 Given I have a 'secret message'
 When I decrypt the text of 'secret message' with 'secret'
 Then print the 'text' as 'string'
@@ -65,8 +68,11 @@ KOR
 
 echo "Alice and Bob: a message sealed with a shared secret"
 
+# 32 random bytes, base64-encoded.
+random_secret() { head -c 32 /dev/urandom | base64 -w 0; }
+
 # The secret both know, agreed beforehand; each keeps it in its own keys.
-printf '{"secret":"correct horse battery staple"}' >"$work/shared-secret.json"
+printf '{"secret":"%s"}' "$(random_secret)" >"$work/shared-secret.json"
 
 # 1. Alice seals the message under the secret, with a header of her choice.
 printf '{"message":"The vault code is 4711.","header":"Alice to Bob, 2 May"}' \
@@ -75,7 +81,7 @@ party "1. Alice encrypts with the shared secret" alice-sealed.json \
     -k "$work/shared-secret.json" -a "$work/alice-message.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'ecdh': Alice encrypts with the shared secret
-Given I have a 'string' named 'secret'
+Given I have a 'base64' named 'secret'
 Given I have a 'string' named 'message'
 Given I have a 'string' named 'header'
 When I encrypt the secret message 'message' with 'secret'
@@ -87,7 +93,7 @@ bob_decrypts | party "2. Bob decrypts with the shared secret" bob-reads.json \
     -k "$work/shared-secret.json" -a "$work/alice-sealed.json"
 
 # 3. A guessed secret does not open it.
-printf '{"secret":"correct horse battery stable"}' >"$work/guessed-secret.json"
+printf '{"secret":"%s"}' "$(random_secret)" >"$work/guessed-secret.json"
 bob_decrypts | refused "3. The same with a guessed secret" eve-reads.json \
     -k "$work/guessed-secret.json" -a "$work/alice-sealed.json"
 

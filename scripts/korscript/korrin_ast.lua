@@ -84,7 +84,9 @@ function set_sentence(self, event, from, to, ctx)
         engine.OK = true
         return
     end
-    if CONF.parser.strict_match then
+    -- A When line computes: dropping it would run the rest on what it failed
+    -- to check or make, so only Given and Then lines may be ignored.
+    if CONF.parser.strict_match or to == 'when' then
         show_trace_if_loaded()
         exitcode(1)
         error('Korscript pattern not found: ' .. trim(ctx.msg), 2)

@@ -19,6 +19,11 @@ local KOR = {
     CODEC = {},
 }
 
+-- Values imported from DATA, by identity (weak keys: the table follows the
+-- heap); see korscript_origin.
+local function data_origin_table() return setmetatable({}, { __mode = 'k' }) end
+KOR.DATA_ORIGIN = data_origin_table()
+
 -- The heap.
 IN = { KEYS = {} }
 TMP = {}
@@ -47,6 +52,13 @@ function KOR.assert(condition, message)
     KOR.OK = false
     exitcode(1)
     error(message, 3)
+end
+
+-- A warning about what a program is doing, shown from the default verbosity
+-- (the host's warning level starts at 2); verbosity 0 asks for errors only.
+function KOR.warn(message)
+    KOR:wtrace(message)
+    if DEBUG > 0 then warn(message) end
 end
 
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
@@ -167,6 +179,7 @@ function KOR:begin()
     ACK = {}
     OUT = {}
     self.CODEC = {}
+    self.DATA_ORIGIN = data_origin_table()
     WHO = nil
     collectgarbage('collect')
     self.machine = MACHINE.create({ initial = 'init', events = EVENTS, callbacks = CALLBACKS })
@@ -201,9 +214,13 @@ function KOR:parse(text)
     return true
 end
 
+-- A number that the interpreter cannot hold as written is refused rather
+-- than imported changed.
+local IMPORT_OPTIONS = { exact_numbers = true }
+
 local function decode_input(text)
     if not text then return {} end
-    return CONF.input.format.fun(text) or {}
+    return CONF.input.format.fun(text, IMPORT_OPTIONS) or {}
 end
 
 -- The real metatable of a value, as the type function of the helpers reads it.

@@ -1,13 +1,15 @@
 -- Given statements: the only way data enters the heap. Each finds a named
 -- value in KEYS or DATA, converts it and acknowledges it into ACK.
 
--- A top-level value, KEYS first.
+-- A top-level value, KEYS first; TMP.from_data tells where it was found.
 local function pick(name, definition)
     local raw = IN.KEYS[name]
-    if raw == nil then raw = IN[name] end
+    local from_data = raw == nil
+    if from_data then raw = IN[name] end
     KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' anywhere")
     TMP = guess_conversion(raw, definition or name)
     TMP.name = name
+    TMP.from_data = from_data
     if DEBUG > 1 then KOR:ftrace('pick found ' .. name) end
 end
 
@@ -20,11 +22,13 @@ end
 local function pickin(section, name, definition)
     KOR.assert(section, 'No section specified')
     local raw = entry_of(IN.KEYS[section], name)
-    if raw == nil then raw = entry_of(IN[section], name) end
+    local from_data = raw == nil
+    if from_data then raw = entry_of(IN[section], name) end
     KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' inside '" .. section .. "'")
     TMP = guess_conversion(raw, definition or name)
     TMP.name = name
     TMP.root = section
+    TMP.from_data = from_data
     if DEBUG > 1 then KOR:ftrace('pickin found ' .. name .. ' in ' .. section) end
 end
 
@@ -38,10 +42,17 @@ local function codec_of(conversion)
     }
 end
 
+-- The picked value converted, remembered as read from DATA when it was.
+local function converted()
+    local value = operate_conversion(TMP)
+    if TMP.from_data then KOR.mark_from_data(value) end
+    return value
+end
+
 -- Converts the picked value and stores it once under name.
 local function ack(name)
     KOR.assert(ACK[name] == nil, 'Destination already exists, cannot overwrite: ' .. name)
-    ACK[name] = operate_conversion(TMP)
+    ACK[name] = converted()
     KOR.CODEC[name] = codec_of(TMP)
 end
 
@@ -49,7 +60,7 @@ end
 local function keyring_add(name, section)
     KOR.assert(luatype(name) == 'string', 'KOR:table_add arg #1 is not a string')
     KOR.assert(luatype(section) == 'string', 'KOR:table_add arg #2 is not a string')
-    local value = operate_conversion(TMP)
+    local value = converted()
     if ACK[name] == nil then ACK[name] = {} end
     ACK[name][section] = value
     KOR.CODEC[name] = {
@@ -121,12 +132,16 @@ Given("have my '' named ''", function(definition, name)
     done()
 end)
 
+-- Validation runs the conversion, with its checks, and keeps nothing.
 Given("the '' is valid", function(name)
     pick(name)
+    operate_conversion(TMP)
     done()
 end)
 
 Given("my '' is valid", function(name)
+    KOR.assert(WHO, 'No identity specified, use: Given I am ...')
     pickin(WHO, name)
+    operate_conversion(TMP)
     done()
 end)

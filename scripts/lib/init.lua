@@ -52,6 +52,7 @@ VERSION = V(VERSION)
 KOR = require("korscript")
 
 require("korscript_data")
+require("korscript_origin")
 require("korscript_given")
 require("korscript_when")
 require("korscript_hash")

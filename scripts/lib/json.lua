@@ -323,19 +323,31 @@ local function parse_array(text, pos, depth)
     end
 end
 
+-- A key may appear once in an object: readers that keep the first of two and
+-- readers that keep the last would otherwise see different documents. Keys
+-- whose value is null are absent from the result, so they are kept apart.
 local function parse_object(text, pos, depth)
-    local result = {}
-    local c, key
+    local result, null_keys = {}, nil
+    local c, key, value
     pos = pos + 1
     while true do
         pos, c = skip_space(text, pos)
         if c == 125 then return result, pos + 1 end
         if c ~= 34 then fail(text, pos, "expected string for key") end
+        local key_pos = pos
         key, pos = parse_string(text, pos)
+        if result[key] ~= nil or (null_keys and null_keys[key]) then
+            fail(text, key_pos, "duplicate key '" .. key .. "'")
+        end
         pos, c = skip_space(text, pos)
         if c ~= 58 then fail(text, pos, "expected ':' after key") end
         pos, c = skip_space(text, pos + 1)
-        result[key], pos = parse_value(text, pos, c, depth)
+        value, pos = parse_value(text, pos, c, depth)
+        if value == nil then
+            null_keys = null_keys or {}
+            null_keys[key] = true
+        end
+        result[key] = value
         pos, c = skip_space(text, pos)
         pos = pos + 1
         if c == 125 then return result, pos end
@@ -352,16 +364,65 @@ local function parse_literal(text, pos)
     return value, stop
 end
 
+-- Set for the length of one raw_decode call: refuse numbers that the
+-- interpreter's 32-bit number model would change.
+local exact_numbers = false
+
+-- A decimal text as its significant digits and the power of ten of the first
+-- one ("1.50e3" and "1500.0" both give "15e4"), or nil for anything else.
+local function decimal_form(text)
+    local sign, whole, fraction, exponent = match(text, "^(%-?)(%d*)%.?(%d*)(.*)$")
+    if not sign or (whole == "" and fraction == "") then return nil end
+    local power = 0
+    if exponent ~= "" then
+        local exponent_digits = match(exponent, "^[eE]([-+]?%d+)$")
+        if not exponent_digits then return nil end
+        power = tonumber(exponent_digits)
+    end
+    local all = whole .. fraction
+    local first = find(all, "[1-9]")
+    if not first then return "0" end
+    local last = find(all, "0*$") - 1
+    return sign .. sub(all, first, last) .. "e" .. tostring(#whole - first + 1 + power)
+end
+
+-- A hexadecimal integer is kept when it fits a non-negative 32-bit integer;
+-- hexadecimal fractions and exponents are not kept exactly.
+local function hex_kept(word, value)
+    local digits = match(word, "^%-?0[xX](%x+)$")
+    if not digits then return false end
+    digits = gsub(digits, "^0+", "")
+    if #digits > 8 or (#digits == 8 and find(digits, "^[89a-fA-F]")) then return false end
+    return math.type(value) == "integer"
+end
+
+-- True when value prints back as the number that word wrote.
+local function number_kept(word, value)
+    if find(word, "^%-?0[xX]") then return hex_kept(word, value) end
+    local written = decimal_form(word)
+    return written ~= nil and written == decimal_form(tostring(value))
+end
+
+local function checked_number(text, pos, word, value)
+    if exact_numbers and not number_kept(word, value) then
+        fail(text, pos, "number '" .. word .. "' does not fit the 32-bit number model"
+            .. " (it would become " .. tostring(value) .. ")")
+    end
+    return value
+end
+
 local function parse_number(text, pos)
     -- Plain integers are read without the scan for the delimiter.
     local digits, after = match(text, "^(%-?%d+)()", pos)
     if digits and (after > #text or DELIMITS[byte(text, after)]) then
-        return tonumber(digits), after
+        local value = tonumber(digits)
+        if math.type(value) ~= "integer" then checked_number(text, pos, digits, value) end
+        return value, after
     end
     local word, stop = word_at(text, pos)
     local value = tonumber(word)
     if not value then fail(text, pos, "invalid number '" .. word .. "'") end
-    return value, stop
+    return checked_number(text, pos, word, value), stop
 end
 
 -- Reads the value at pos, whose first byte is c; returns it and the position after it.
@@ -382,10 +443,13 @@ parse_value = function(text, pos, c, depth)
     fail(text, pos, "unexpected character '" .. sub(text, pos, pos) .. "'")
 end
 
-function json.raw_decode(text)
+-- options (optional): exact_numbers refuses a number that the 32-bit number
+-- model cannot hold so that it prints back as the same number.
+function json.raw_decode(text, options)
     if luatype(text) ~= "string" then
         error("expected argument of type string, got " .. type(text), 2)
     end
+    exact_numbers = luatype(options) == "table" and options.exact_numbers == true
     local pos, c = skip_space(text, 1)
     local value
     value, pos = parse_value(text, pos, c, 0)

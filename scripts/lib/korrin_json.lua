@@ -26,17 +26,18 @@ local function document_text(data)
     return str(data)
 end
 
-function JSON.decode(data)
+-- options: those of raw_decode.
+function JSON.decode(data, options)
     if data == nil or data == false then error("JSON.decode error decoding nil string", 2) end
-    local value = json.raw_decode(document_text(data))
+    local value = json.raw_decode(document_text(data), options)
     if not value then error("JSON.decode error decoding type: " .. type(data), 2) end
     return value
 end
 
-function JSON.auto(value)
+function JSON.auto(value, options)
     local kind = luatype(value)
     if kind == "table" then return JSON.encode(value) end
-    if kind == "string" then return JSON.decode(value) end
+    if kind == "string" then return JSON.decode(value, options) end
     error("JSON.auto unrecognised input type: " .. type(value), 3)
 end
 

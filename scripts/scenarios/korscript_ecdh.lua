@@ -8,6 +8,8 @@
 
 local DEFAULT_HEADER = 'DefaultHeader'
 local IV_BYTES = 32
+-- A shared secret is hashed once, without salt: shorter ones can be guessed.
+local SHARED_SECRET_BYTES = 32
 
 -- An entry of a keyring: only a table is a keyring, whatever else the heap
 -- may hold under that name (a single public key, a byte string).
@@ -22,17 +24,96 @@ local function message_header()
     return O.from_string(DEFAULT_HEADER)
 end
 
-local function sealed_message(key, plaintext)
-    local header = message_header()
+local function sealed_message(key, plaintext, header)
+    header = header or message_header()
     local iv = O.random(IV_BYTES)
     local text, checksum = ECDH.aead_encrypt(key, plaintext, iv, header)
     return { checksum = checksum, header = header, iv = iv, text = text }
+end
+
+-- Direction headers --------------------------------------------------------
+--
+-- Both directions between two key pairs share one session key. Unless the
+-- program gives its own header, a message between parties carries a header
+-- naming its sender and recipient; it is the authenticated data, so it
+-- cannot be altered, and a message handed back to its own sender under the
+-- other party's name no longer decrypts. Each name is preceded by its length,
+-- so no pair of names reads as another.
+
+local DIRECTION_PREFIX = 'korrin ecdh from '
+
+local function named(name) return #name .. ':' .. name end
+
+local function direction_from(sender) return DIRECTION_PREFIX .. named(sender) .. ' to ' end
+
+local function direction_header(sender, recipient)
+    return O.from_string(direction_from(sender) .. named(recipient))
+end
+
+-- The header of a message from own identity to a recipient: the heap's own
+-- header when there is one; without an identity the direction is unknown.
+local function header_for(recipient)
+    if ACK.header ~= nil or WHO == nil then return message_header() end
+    return direction_header(WHO, recipient)
+end
+
+local function starts_with(text, prefix) return string.sub(text, 1, #prefix) == prefix end
+
+-- A header of that form must name the sender, and own identity when known,
+-- as recipient; any other header is a peer's and is taken as it is.
+local function check_direction(header, sender)
+    if not starts_with(O.to_string(header), DIRECTION_PREFIX) then return end
+    if WHO == nil then
+        KOR.assert(starts_with(O.to_string(header), direction_from(sender)),
+            "Wrong direction: the secret message was not sent by '" .. sender .. "'")
+        return
+    end
+    KOR.assert(header == direction_header(sender, WHO),
+        "Wrong direction: the secret message was not sent by '" .. sender .. "' to '" .. WHO .. "'")
+end
+
+-- Trust anchors -------------------------------------------------------------
+--
+-- The keys that say who a party is, and own key pair, belong in KEYS.
+
+local function own_name()
+    if WHO == nil then return 'the own key pair' end
+    return "the key pair of '" .. WHO .. "'"
+end
+
+-- Checks the public key a statement takes for party (when it names one) and,
+-- when with_keypair is set, own key pair.
+local function check_trust(party, public_key, with_keypair)
+    if with_keypair then KOR.check_key_origin(own_name(), ACK.keypair) end
+    if party ~= nil then KOR.check_key_origin("the public key of '" .. party .. "'", public_key) end
 end
 
 -- The agreed key of own private key and a peer's public key.
 local function session_key(private_key, public_key)
     local key = ECDH.session(private_key, public_key)
     return key
+end
+
+-- The public key of a sender: an object named after the sender, or the
+-- sender's entry in the public keyring.
+local function sender_key(name)
+    local key = ACK[name]
+    if key == nil then key = keyring_entry(ACK.public_key, name) end
+    return key
+end
+
+local function byte_length(value)
+    local kind = type(value)
+    if kind == 'korrin.octet' then return #value end
+    if iskor(kind) then return #value:octet() end
+    return #tostring(value)
+end
+
+local function check_shared_secret(secret)
+    if secret == nil or byte_length(secret) >= SHARED_SECRET_BYTES then return end
+    KOR.warn('Shared secret of ' .. byte_length(secret) .. ' bytes: it is hashed once without'
+        .. ' salt, so a guessable secret falls to offline guessing; use '
+        .. SHARED_SECRET_BYTES .. ' random bytes')
 end
 
 -- Schemas ----------------------------------------------------------------
@@ -80,6 +161,7 @@ end)
 -- Encryption with a shared secret ----------------------------------------
 
 When("encrypt the secret message '' with ''", function(msg, sec)
+    check_shared_secret(ACK[sec])
     KOR.assert(ACK[msg] ~= nil, 'Data to encrypt not found: ' .. msg)
     KOR.assert(ACK[sec] ~= nil, 'Secret used to encrypt not found: ' .. sec)
     KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
@@ -103,6 +185,7 @@ end)
 -- Encryption between key pairs -------------------------------------------
 
 When("encrypt the secret message of '' for ''", function(msg, name)
+    check_trust(name, keyring_entry(ACK.public_key, name), true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keys not found: keypair')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keypair')
@@ -111,29 +194,32 @@ When("encrypt the secret message of '' for ''", function(msg, name)
     local recipient = ACK.public_key[name]
     KOR.assert(recipient ~= nil, 'Public key not found for: ' .. name)
     KOR.assert(ACK.secret_message == nil, 'Cannot overwrite existing object: secret message')
-    ACK.secret_message = sealed_message(session_key(keypair.private_key, recipient), ACK[msg])
+    local key = session_key(keypair.private_key, recipient)
+    ACK.secret_message = sealed_message(key, ACK[msg], header_for(name))
 end)
 
--- The sender's key is an object named after the sender or the sender's
--- entry in the public keyring; the message may be a keyring by sender.
+-- The message may be a keyring by sender. Its direction is checked once its
+-- tag has shown the header authentic.
 When("decrypt the text of '' from ''", function(msg, name)
+    check_trust(name, sender_key(name), true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keyring not found')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
     KOR.assert(ACK[msg] ~= nil, 'Data to decrypt not found: ' .. msg)
-    local sender = ACK[name]
-    if sender == nil then sender = keyring_entry(ACK.public_key, name) end
+    local sender = sender_key(name)
     KOR.assert(sender ~= nil, 'Key to decrypt not found, the public key from: ' .. name)
     local message = keyring_entry(ACK[msg], name) or ACK[msg]
     local key = session_key(keypair.private_key, sender)
     local text, checksum = ECDH.aead_decrypt(key, message.text, message.iv, message.header)
     KOR.assert(checksum == message.checksum, 'Failed verification of integrity for secret message')
+    check_direction(message.header, name)
     ACK.text = text
 end)
 
 -- Signatures ---------------------------------------------------------------
 
 When("create the signature of ''", function(doc)
+    check_trust(nil, nil, true)
     local keypair = ACK.keypair
     KOR.assert(keypair ~= nil, 'Keyring not found')
     KOR.assert(keyring_entry(keypair, 'private_key') ~= nil, 'Private key not found in keyring')
@@ -153,6 +239,7 @@ local function not_authentic(name) return 'The signature by ' .. name .. ' is no
 -- A table carries its signature in its own field, which is taken out before
 -- the rest is checked; any other value is signed in the signature keyring.
 When("verify the '' is signed by ''", function(msg, name)
+    check_trust(name, keyring_entry(ACK.public_key, name))
     local public_key = keyring_entry(ACK.public_key, name)
     KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
     local object = ACK[msg]
@@ -170,6 +257,7 @@ When("verify the '' is signed by ''", function(msg, name)
 end)
 
 When("verify the '' has a signature in '' by ''", function(msg, sig, name)
+    check_trust(name, keyring_entry(ACK.public_key, name))
     local public_key = keyring_entry(ACK.public_key, name)
     KOR.assert(public_key ~= nil, 'Public key by ' .. name .. ' not found')
     KOR.assert(ACK[msg] ~= nil, 'Object not found: ' .. msg)

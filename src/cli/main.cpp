@@ -10,7 +10,9 @@
 #include <ctime>
 
 #include "cli/banner.h"
+#include "cli/console.h"
 #include "cli/file_loader.h"
+#include "cli/protected.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/extensions.h"
@@ -220,10 +222,7 @@ int main(int argc, char **argv) {
     if (get_debug() > 0) print_banner();
     if (*opts.keys_name) load_named("KEYS", opts.keys_name, opts.keys);
     if (*opts.data_name) load_named("DATA", opts.data_name, opts.data);
-    if (opts.interactive) {
-        error(nullptr, "%s", "The interactive console is not available in this build");
-        finish(1);
-    }
+    if (opts.interactive) finish(run_console(given(opts.conf), given(opts.keys), given(opts.data)));
     if (*opts.conf)
         act(nullptr, "configuration: %s", opts.conf);
     else
@@ -243,16 +242,13 @@ int main(int argc, char **argv) {
         kor_exec_script(ctx, opts.lib);
     }
     load_script();
-    if (SETTINGS.seccomp) {
-        // Never run unprotected when protection was asked for.
-        error(nullptr, "%s", "Protected mode is not available in this build");
-        kor_teardown(ctx);
+    int status = 0;
+    if (SETTINGS.seccomp)
+        status = run_protected(ctx, opts.script, opts.korscript);
+    else if (opts.korscript ? kor_exec_korscript(ctx, opts.script)
+                            : kor_exec_script(ctx, opts.script))
         finish(1);
-    }
-    int failed =
-        opts.korscript ? kor_exec_korscript(ctx, opts.script) : kor_exec_script(ctx, opts.script);
-    if (failed) finish(1);
     kor_teardown(ctx);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));
-    finish(0);
+    finish(status);
 }

@@ -6,6 +6,7 @@
 
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -33,7 +34,7 @@ uint8_t *bytes_at(octet *o) {
 // A block of keystream, wiped however the function leaves.
 struct keystream_block {
     uint8_t bytes[aes_block_bytes];
-    ~keystream_block() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~keystream_block() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct gcm_direction {
@@ -44,13 +45,13 @@ struct gcm_direction {
 };
 
 constexpr gcm_direction kEncrypt = {"ECDH.aead_encrypt", "ECDH encryption aborted",
-                                    kor::kit::gcm_encrypt};
+                                    kor::kit::openssl_gcm_encrypt};
 constexpr gcm_direction kDecrypt = {"ECDH.aead_decrypt", "ECDH decryption aborted",
-                                    kor::kit::gcm_decrypt};
+                                    kor::kit::openssl_gcm_decrypt};
 
 // The key first, then the iv: a call wrong in both reports the key.
 void check_gcm_sizes(lua_State *L, const gcm_direction &d, const octet *key, const octet *iv) {
-    if (!kor::kit::aes_key_size_ok(static_cast<size_t>(key->len))) {
+    if (!kor::kit::openssl_aes_key_size_ok(static_cast<size_t>(key->len))) {
         error(L, "%s accepts only keys of 16,24,32, this is %u", d.name,
               static_cast<unsigned>(key->len));
         lerror(L, "%s", d.aborted);
@@ -100,7 +101,7 @@ int aes_ctr_process(lua_State *L) {
     std::memcpy(counter, iv->val, std::min<size_t>(iv->len, aes_block_bytes));
     octet *out = o_new(L, data->len + 1);
     keystream_block keystream;
-    if (!kor::kit::aes_encrypt_block(bytes_of(key), counter, keystream.bytes)) {
+    if (!kor::kit::openssl_aes_encrypt_block(bytes_of(key), counter, keystream.bytes)) {
         error(L, "%s: AES computation failed", "AES.ctr_process");
         lerror(L, "%s", "AES-CTR process aborted");
     }

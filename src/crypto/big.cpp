@@ -9,12 +9,14 @@
 
 #include <cstring>
 
+#include "crypto/kit/wipe.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -23,26 +25,17 @@ namespace {
 
 using kor::kit::big384;
 using kor::kit::big384_bytes;
-using kor::kit::big_modulus;
-using kor::kit::big_status;
+using kor::kit::big384_modulus;
+using kor::kit::big384_status;
 using kor::kit::dbig384;
 using kor::kit::dbig384_bytes;
 
 // Wiping a released single value starts at this byte of the runtime random table.
 constexpr size_t kWipeOffset = 44;
 constexpr char kPointTypeName[] = "korrin.ecp";
+constexpr kor_class kBigClass = {BIG_TYPE_NAME, "big", luaopen_big, object_tag("BIG1")};
 
 // ---- Objects and their limbs ----
-
-// The metatable must exist before an object is made: another class may create a BIG before
-// any script has required this one.
-void push_big_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, BIG_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "big", luaopen_big, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, BIG_TYPE_NAME);
-}
 
 void *alloc_limbs(lua_State *L, size_t size, const char *where) {
     void *limbs = kor_memory_alloc_gc(L, size);
@@ -51,30 +44,31 @@ void *alloc_limbs(lua_State *L, size_t size, const char *where) {
     return limbs;
 }
 
-// Overwrites a single value with the runtime random table so that the freed block keeps no
-// trace of it; the stores go through a volatile pointer so that none is dropped.
-void wipe_single(big384 *value) {
-    volatile unsigned char *bytes = reinterpret_cast<volatile unsigned char *>(value);
-    for (size_t i = 0; i < sizeof(big384); i++) bytes[i] = runtime_random256[kWipeOffset + i];
-}
-
 void release_single(big *b) {
     if (!b->val) return;
-    if (SETTINGS.memwipe) wipe_single(b->val);
+    // The runtime random table, so that the freed block keeps no trace of the value.
+    if (SETTINGS.memwipe)
+        kor::kit::wipe_pattern(b->val, sizeof(big384), runtime_random256, sizeof runtime_random256,
+                               kWipeOffset);
     kor_memory_free(b->val);
     b->val = nullptr;
 }
 
 void release_double(big *b) {
     if (!b->dval) return;
-    if (SETTINGS.memwipe) kor_memory_wipe(b->dval, sizeof(dbig384));
+    if (SETTINGS.memwipe) kor::kit::wipe_zero(b->dval, sizeof(dbig384));
     kor_memory_free(b->dval);
     b->dval = nullptr;
 }
 
+big *big_test(lua_State *L, int i) {
+    return static_cast<big *>(object_test(L, i, kBigClass, sizeof(big)));
+}
+
 big *typed_big(lua_State *L, int i) {
-    auto *b = static_cast<big *>(luaL_testudata(L, i, BIG_TYPE_NAME));
+    big *b = big_test(L, i);
     if (!b) luaL_argerror(L, i, "big class expected");
+    object_refuse_destroyed(L, i, b, kBigClass);
     return b;
 }
 
@@ -89,7 +83,7 @@ const big384 &single_of(lua_State *L, const big *b, const char *op) {
 dbig384 widened(const big *b) {
     if (b->doublesize) return *b->dval;
     dbig384 wide;
-    kor::kit::widen(wide, *b->val);
+    kor::kit::big384_widen(wide, *b->val);
     return wide;
 }
 
@@ -112,9 +106,9 @@ exported export_value(lua_State *L, const big *b) {
     if (!big_has_value(b)) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
     exported e{};
     const size_t width = b->doublesize ? dbig384_bytes : big384_bytes;
-    const big_status status = b->doublesize ? kor::kit::to_bytes(*b->dval, e.bytes, width)
-                                            : kor::kit::to_bytes(*b->val, e.bytes, width);
-    if (status != big_status::ok) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
+    const big384_status status = b->doublesize ? kor::kit::big384_to_bytes(*b->dval, e.bytes, width)
+                                               : kor::kit::big384_to_bytes(*b->val, e.bytes, width);
+    if (status != big384_status::ok) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
     e.start = 0;
     while (e.start + 1 < width && e.bytes[e.start] == 0) e.start++;
     e.len = width - e.start;
@@ -125,47 +119,51 @@ exported export_value(lua_State *L, const big *b) {
 
 // A script's modulus. The group order and the field prime are built once; any other value is
 // built for the call. Moduli are public, so comparing them may take variable time.
-const big_modulus &modulus_of(lua_State *L, const big384 &m, big_modulus &storage, const char *op) {
-    if (kor::kit::compare(m, kor::kit::bls383_order) == 0) return kor::kit::bls383_order_modulus();
-    if (kor::kit::compare(m, kor::kit::bls383_prime) == 0) return kor::kit::bls383_prime_modulus();
-    if (big_modulus::create(storage, m) != big_status::ok) lerror(L, "zero modulus in %s", op);
+const big384_modulus &modulus_of(lua_State *L, const big384 &m, big384_modulus &storage,
+                                 const char *op) {
+    if (kor::kit::big384_compare_vartime(m, kor::kit::big384_order) == 0)
+        return kor::kit::big384_order_modulus();
+    if (kor::kit::big384_compare_vartime(m, kor::kit::big384_prime) == 0)
+        return kor::kit::big384_prime_modulus();
+    if (big384_modulus::create(storage, m) != big384_status::ok)
+        lerror(L, "zero modulus in %s", op);
     return storage;
 }
 
 // The modulus argument i of op: a single BIG.
-const big_modulus &modulus_arg(lua_State *L, int i, big_modulus &storage, const char *op) {
+const big384_modulus &modulus_arg(lua_State *L, int i, big384_modulus &storage, const char *op) {
     return modulus_of(L, single_of(L, big_arg(L, i), op), storage, op);
 }
 
-void check_status(lua_State *L, big_status status, const char *op) {
+void check_status(lua_State *L, big384_status status, const char *op) {
     switch (status) {
-        case big_status::ok:
+        case big384_status::ok:
             return;
-        case big_status::zero_modulus:
+        case big384_status::zero_modulus:
             lerror(L, "zero modulus in %s", op);
-        case big_status::even_modulus:
+        case big384_status::even_modulus:
             lerror(L, "even modulus not supported in %s", op);
-        case big_status::not_invertible:
+        case big384_status::not_invertible:
             lerror(L, "value not invertible in %s", op);
-        case big_status::quotient_overflow:
+        case big384_status::quotient_overflow:
             lerror(L, "quotient does not fit a single big in %s", op);
-        case big_status::bad_montgomery_constant:
+        case big384_status::bad_montgomery_constant:
             lerror(L, "modulus does not match the montgomery constant in %s", op);
         default:
-            lerror(L, "%s failed: %s", op, kor::kit::big_status_text(status));
+            lerror(L, "%s failed: %s", op, kor::kit::big384_status_text(status));
     }
 }
 
 // A uniform value below m: twice as many random bits as m has, one generator byte per eight
 // bits in stream order, reduced modulo m.
-big384 random_below(lua_State *L, const big_modulus &m, const char *op) {
+big384 random_below(lua_State *L, const big384_modulus &m, const char *op) {
     if (!Z || !Z->rng) lerror(L, "NULL variable in %s", op);
     uint8_t bytes[dbig384_bytes];
-    const size_t count = kor::kit::random_bytes_needed(m);
+    const size_t count = kor::kit::big384_random_bytes_needed(m);
     for (size_t i = 0; i < count; i++) bytes[i] = rng_byte(Z->rng);
     big384 value;
-    const big_status status = kor::kit::random_reduce(value, bytes, count, m);
-    kor_memory_wipe(bytes, sizeof bytes);
+    const big384_status status = kor::kit::big384_random_reduce(value, bytes, count, m);
+    kor::kit::wipe_zero(bytes, sizeof bytes);
     check_status(L, status, op);
     return value;
 }
@@ -177,14 +175,14 @@ void push_from_number(lua_State *L, lua_Integer n) {
     const float f = static_cast<float>(n);
     if (f > 65535.0f) warning(L, "%s", "Import of number to BIG limit exceeded (>16bit)");
     big384 value{};
-    kor::kit::set_u64(value, f > 0.0f ? static_cast<uint64_t>(f) : 0);
+    kor::kit::big384_set_u64(value, f > 0.0f ? static_cast<uint64_t>(f) : 0);
     push_single(L, value);
 }
 
 int lua_new_big(lua_State *L) {
     if (luaL_testudata(L, 2, BIG_TYPE_NAME)) {
-        big_modulus storage;
-        const big_modulus &m = modulus_arg(L, 2, storage, "new");
+        big384_modulus storage;
+        const big384_modulus &m = modulus_arg(L, 2, storage, "new");
         push_single(L, random_below(L, m, "new"));
         return 1;
     }
@@ -211,8 +209,8 @@ int compare_args(lua_State *L) {
         lerror(L, "%s", "incompatible sizes: arg1 is double, arg2 is not");
     if (b->doublesize && !a->doublesize)
         lerror(L, "%s", "incompatible sizes: arg2 is double, arg1 is not");
-    return a->doublesize ? kor::kit::ct_compare(*a->dval, *b->dval)
-                         : kor::kit::ct_compare(*a->val, *b->val);
+    return a->doublesize ? kor::kit::big384_compare(*a->dval, *b->dval)
+                         : kor::kit::big384_compare(*a->val, *b->val);
 }
 
 int big_eq(lua_State *L) {
@@ -238,7 +236,7 @@ int big_add(lua_State *L) {
     const big *b = big_arg(L, 2);
     if (!a->doublesize && !b->doublesize) {
         big384 sum;
-        const uint64_t carry = kor::kit::add(sum, *a->val, *b->val);
+        const uint64_t carry = kor::kit::big384_add(sum, *a->val, *b->val);
         if (carry == 0) {
             push_single(L, sum);
             return 1;
@@ -246,7 +244,7 @@ int big_add(lua_State *L) {
     }
     func(L, "%s", "ADD doublesize");
     dbig384 sum;
-    if (kor::kit::add(sum, widened(a), widened(b)) != 0)
+    if (kor::kit::big384_add(sum, widened(a), widened(b)) != 0)
         lerror(L, "%s", "addition overflow: the sum does not fit a double big");
     push_double(L, sum);
     return 1;
@@ -258,13 +256,14 @@ int big_sub(lua_State *L) {
     const big *b = big_arg(L, 2);
     if (!a->doublesize && !b->doublesize) {
         big384 diff;
-        check_status(L, kor::kit::modsub(diff, *a->val, *b->val, kor::kit::bls383_order_modulus()),
-                     "sub");
+        check_status(
+            L, kor::kit::big384_modsub(diff, *a->val, *b->val, kor::kit::big384_order_modulus()),
+            "sub");
         push_single(L, diff);
         return 1;
     }
     dbig384 diff;
-    if (kor::kit::sub(diff, widened(a), widened(b)) != 0)
+    if (kor::kit::big384_sub(diff, widened(a), widened(b)) != 0)
         lerror(L, "%s", "Subtraction error: arg1 smaller than arg2 (consider use of :modsub)");
     push_double(L, diff);
     return 1;
@@ -295,46 +294,51 @@ int big_mul(lua_State *L) {
     const big *b = big_arg(L, 2);
     if (a->doublesize || b->doublesize) lerror(L, "%s", "cannot multiply double BIG numbers");
     big384 product;
-    check_status(L, kor::kit::modmul(product, *a->val, *b->val, kor::kit::bls383_order_modulus()),
-                 "mul");
+    check_status(
+        L, kor::kit::big384_modmul(product, *a->val, *b->val, kor::kit::big384_order_modulus()),
+        "mul");
     push_single(L, product);
     return 1;
 }
 
-int big_mod(lua_State *L) {
+// a mod m or floor(a / m), of a single or double a by a single m.
+struct division {
+    const char *op;
+    const char *double_modulus;  // raised for a double m
+    bool quotient;
+};
+
+int divide(lua_State *L, const division &d) {
     const big *a = big_arg(L, 1);
     const big *m = big_arg(L, 2);
-    if (m->doublesize) lerror(L, "%s", "modulus cannot be a double big (dmod)");
-    big_modulus storage;
-    const big_modulus &modulus = modulus_of(L, *m->val, storage, "mod");
-    big384 rem;
-    check_status(L,
-                 a->doublesize ? kor::kit::mod(rem, *a->dval, modulus)
-                               : kor::kit::mod(rem, *a->val, modulus),
-                 "mod");
-    push_single(L, rem);
+    if (m->doublesize) lerror(L, "%s", d.double_modulus);
+    big384_modulus storage;
+    const big384_modulus &modulus = modulus_of(L, *m->val, storage, d.op);
+    big384 result;
+    big384_status status;
+    if (d.quotient)
+        status = a->doublesize ? kor::kit::big384_div(result, *a->dval, modulus)
+                               : kor::kit::big384_div(result, *a->val, modulus);
+    else
+        status = a->doublesize ? kor::kit::big384_mod(result, *a->dval, modulus)
+                               : kor::kit::big384_mod(result, *a->val, modulus);
+    check_status(L, status, d.op);
+    push_single(L, result);
     return 1;
 }
 
+int big_mod(lua_State *L) {
+    return divide(L, {"mod", "modulus cannot be a double big (dmod)", false});
+}
+
 int big_div(lua_State *L) {
-    const big *a = big_arg(L, 1);
-    const big *m = big_arg(L, 2);
-    if (m->doublesize) lerror(L, "%s", "division not supported with double big modulus");
-    big_modulus storage;
-    const big_modulus &modulus = modulus_of(L, *m->val, storage, "div");
-    big384 quotient;
-    check_status(L,
-                 a->doublesize ? kor::kit::div(quotient, *a->dval, modulus)
-                               : kor::kit::div(quotient, *a->val, modulus),
-                 "div");
-    push_single(L, quotient);
-    return 1;
+    return divide(L, {"div", "division not supported with double big modulus", true});
 }
 
 int big_sqr(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "sqr");
     dbig384 square;
-    kor::kit::sqr(square, a);
+    kor::kit::big384_sqr(square, a);
     push_double(L, square);
     return 1;
 }
@@ -344,11 +348,11 @@ int big_sqr(lua_State *L) {
 int big_modmul(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modmul");
     const big384 &b = single_of(L, big_arg(L, 2), "modmul");
-    big_modulus storage;
-    const big_modulus &m = lua_isnoneornil(L, 3) ? kor::kit::bls383_order_modulus()
-                                                 : modulus_arg(L, 3, storage, "modmul");
+    big384_modulus storage;
+    const big384_modulus &m = lua_isnoneornil(L, 3) ? kor::kit::big384_order_modulus()
+                                                    : modulus_arg(L, 3, storage, "modmul");
     big384 product;
-    check_status(L, kor::kit::modmul(product, a, b, m), "modmul");
+    check_status(L, kor::kit::big384_modmul(product, a, b, m), "modmul");
     push_single(L, product);
     return 1;
 }
@@ -356,30 +360,30 @@ int big_modmul(lua_State *L) {
 int big_moddiv(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "moddiv");
     const big384 &b = single_of(L, big_arg(L, 2), "moddiv");
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 3, storage, "moddiv");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 3, storage, "moddiv");
     big384 quotient;
-    check_status(L, kor::kit::moddiv(quotient, a, b, m), "moddiv");
+    check_status(L, kor::kit::big384_moddiv(quotient, a, b, m), "moddiv");
     push_single(L, quotient);
     return 1;
 }
 
 int big_modsqr(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modsqr");
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 2, storage, "modsqr");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 2, storage, "modsqr");
     big384 square;
-    check_status(L, kor::kit::modsqr(square, a, m), "modsqr");
+    check_status(L, kor::kit::big384_modsqr(square, a, m), "modsqr");
     push_single(L, square);
     return 1;
 }
 
 int big_modneg(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modneg");
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 2, storage, "modneg");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 2, storage, "modneg");
     big384 negated;
-    check_status(L, kor::kit::modneg(negated, a, m), "modneg");
+    check_status(L, kor::kit::big384_modneg(negated, a, m), "modneg");
     push_single(L, negated);
     return 1;
 }
@@ -388,12 +392,13 @@ int big_modneg(lua_State *L) {
 int big_modsub(lua_State *L) {
     const big *a = big_arg(L, 1);
     const big *b = big_arg(L, 2);
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 3, storage, "modsub");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 3, storage, "modsub");
     big384 diff;
     check_status(L,
-                 a->doublesize || b->doublesize ? kor::kit::modsub(diff, widened(a), widened(b), m)
-                                                : kor::kit::modsub(diff, *a->val, *b->val, m),
+                 a->doublesize || b->doublesize
+                     ? kor::kit::big384_modsub(diff, widened(a), widened(b), m)
+                     : kor::kit::big384_modsub(diff, *a->val, *b->val, m),
                  "modsub");
     push_single(L, diff);
     return 1;
@@ -401,20 +406,20 @@ int big_modsub(lua_State *L) {
 
 int big_modinv(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modinv");
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 2, storage, "modinv");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 2, storage, "modinv");
     big384 inverse;
-    check_status(L, kor::kit::modinv(inverse, a, m), "modinv");
+    check_status(L, kor::kit::big384_modinv(inverse, a, m), "modinv");
     push_single(L, inverse);
     return 1;
 }
 
 int big_jacobi(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "jacobi");
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 2, storage, "jacobi");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 2, storage, "jacobi");
     int symbol = 0;
-    check_status(L, kor::kit::jacobi(symbol, a, m), "jacobi");
+    check_status(L, kor::kit::big384_jacobi_vartime(symbol, a, m), "jacobi");
     lua_pushinteger(L, symbol);
     return 1;
 }
@@ -430,29 +435,29 @@ int big_monty(lua_State *L) {
         lerror(L, "%s", "no need for montgomery reduction: not a double big number");
     const big *m = big_arg(L, 2);
     if (m->doublesize) lerror(L, "%s", "double big modulus in montgomery reduction");
-    big_modulus storage;
-    const big_modulus &modulus = modulus_of(L, *m->val, storage, "monty");
-    constexpr uint64_t mconst = kor::kit::bls383_prime_mconst;
+    big384_modulus storage;
+    const big384_modulus &modulus = modulus_of(L, *m->val, storage, "monty");
+    constexpr uint64_t mconst = kor::kit::big384_prime_mconst;
     big384 once;
-    check_status(L, kor::kit::monty(once, *a->dval, modulus, mconst), "monty");
+    check_status(L, kor::kit::big384_monty(once, *a->dval, modulus, mconst), "monty");
     dbig384 shifted;
-    kor::kit::widen(shifted, once);
-    kor::kit::shl(shifted, shifted, 2 * 384 - kMontgomeryRadixBits);
+    kor::kit::big384_widen(shifted, once);
+    kor::kit::big384_shl(shifted, shifted, 2 * 384 - kMontgomeryRadixBits);
     big384 reduced;
-    check_status(L, kor::kit::monty(reduced, shifted, modulus, mconst), "monty");
+    check_status(L, kor::kit::big384_monty(reduced, shifted, modulus, mconst), "monty");
     push_single(L, reduced);
     return 1;
 }
 
 int big_modrand(lua_State *L) {
-    big_modulus storage;
-    const big_modulus &m = modulus_arg(L, 1, storage, "modrand");
+    big384_modulus storage;
+    const big384_modulus &m = modulus_arg(L, 1, storage, "modrand");
     push_single(L, random_below(L, m, "modrand"));
     return 1;
 }
 
 int big_random(lua_State *L) {
-    push_single(L, random_below(L, kor::kit::bls383_order_modulus(), "random"));
+    push_single(L, random_below(L, kor::kit::big384_order_modulus(), "random"));
     return 1;
 }
 
@@ -460,14 +465,16 @@ int big_random(lua_State *L) {
 
 int big_bits(lua_State *L) {
     const big *a = big_arg(L, 1);
-    const unsigned bits = a->doublesize ? kor::kit::nbits(*a->dval) : kor::kit::nbits(*a->val);
+    const unsigned bits =
+        a->doublesize ? kor::kit::big384_nbits(*a->dval) : kor::kit::big384_nbits(*a->val);
     lua_pushinteger(L, static_cast<lua_Integer>(bits));
     return 1;
 }
 
 int big_bytes(lua_State *L) {
     const big *a = big_arg(L, 1);
-    const unsigned bits = a->doublesize ? kor::kit::nbits(*a->dval) : kor::kit::nbits(*a->val);
+    const unsigned bits =
+        a->doublesize ? kor::kit::big384_nbits(*a->dval) : kor::kit::big384_nbits(*a->val);
     lua_pushinteger(L, static_cast<lua_Integer>(bits / 8));
     return 1;
 }
@@ -532,8 +539,8 @@ int big_info(lua_State *L) {
 
 // The collector: wipe when configured, then release the limbs.
 int big_gc(lua_State *L) {
-    auto *b = static_cast<big *>(luaL_testudata(L, 1, BIG_TYPE_NAME));
-    if (!b) return 0;
+    big *b = big_test(L, 1);
+    if (!b || !object_collect(L, b, kBigClass)) return 0;
     if (SETTINGS.memwipe && big_has_value(b)) func(L, "%s", "   big wipe");
     release_single(b);
     release_double(b);
@@ -570,12 +577,9 @@ const luaL_Reg methods[] = {
 // ---- Native interface ----
 
 big *big_new(lua_State *L) {
-    auto *b = static_cast<big *>(lua_newuserdata(L, sizeof(big)));
-    if (!b) lerror(L, "Error allocating new big in %s", "big_new");
-    *b = {nullptr, nullptr, 0};  // the collector skips an object without limbs
-    push_big_metatable(L);
-    lua_setmetatable(L, -2);
-    return b;
+    // A new body is all zero: the collector skips an object without limbs.
+    return static_cast<big *>(
+        object_push(L, kBigClass, sizeof(big), "Error allocating new big in big_new"));
 }
 
 big384 *big_init(lua_State *L, big *b) {
@@ -590,7 +594,7 @@ dbig384 *dbig_init(lua_State *L, big *b) {
     if (!b) lerror(L, "NULL variable in %s", "dbig_init");
     if (!b->dval) {
         auto *wide = static_cast<dbig384 *>(alloc_limbs(L, sizeof(dbig384), "dbig_init"));
-        if (b->val) kor::kit::widen(*wide, *b->val);
+        if (b->val) kor::kit::big384_widen(*wide, *b->val);
         b->dval = wide;
         release_single(b);
         b->doublesize = 1;
@@ -629,10 +633,10 @@ void _octet_to_big(lua_State *L, big *b, const octet *o) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(o->val);
     const auto len = static_cast<size_t>(o->len < 0 ? 0 : o->len);
     if (len > dbig384_bytes) lerror(L, "%s", "Cannot import BIG number");
-    const big_status status = len <= big384_bytes
-                                  ? kor::kit::from_bytes(*big_init(L, b), bytes, len)
-                                  : kor::kit::from_bytes(*dbig_init(L, b), bytes, len);
-    if (status != big_status::ok) lerror(L, "%s", "Cannot import BIG number");
+    const big384_status status = len <= big384_bytes
+                                     ? kor::kit::big384_from_bytes(*big_init(L, b), bytes, len)
+                                     : kor::kit::big384_from_bytes(*dbig_init(L, b), bytes, len);
+    if (status != big384_status::ok) lerror(L, "%s", "Cannot import BIG number");
 }
 
 int luaopen_big(lua_State *L) {

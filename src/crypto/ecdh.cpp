@@ -10,11 +10,12 @@
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
 #include "crypto/kit/secp256k1.h"
+#include "crypto/kit/wipe.h"
 #include "crypto/octet.h"
-#include "crypto/random.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -33,7 +34,7 @@ constexpr int kSignatureCapacity = 64;
 // A 32-byte scalar that is wiped however the function leaves (errors unwind through here).
 struct secret_scalar {
     uint8_t bytes[secp_scalar_bytes];
-    ~secret_scalar() { kor_memory_wipe(bytes, sizeof bytes); }
+    ~secret_scalar() { kor::kit::wipe_zero(bytes, sizeof bytes); }
 };
 
 struct context_holder {
@@ -117,6 +118,14 @@ void read_trailing_scalar(const octet *o, uint8_t out[secp_scalar_bytes]) {
         std::memcpy(out + secp_scalar_bytes - length_of(o), o->val, length_of(o));
 }
 
+// A signature field longer than 32 bytes stands for its last 32 only when the bytes before
+// them are zero: otherwise many different documents would verify as one signature.
+bool zero_before_trailing_scalar(const octet *o) {
+    for (size_t i = 0; i + secp_scalar_bytes < length_of(o); i++)
+        if (o->val[i] != 0) return false;
+    return true;
+}
+
 // A private key or nonce reduced modulo n; zero (a multiple of n) can sign or derive nothing.
 void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes],
                     const char *function, const char *what) {
@@ -129,7 +138,8 @@ void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes]
 // e: the first 32 bytes of the SHA-512 digest of the message.
 void message_digest(lua_State *L, const octet *message, uint8_t e[secp_scalar_bytes]) {
     uint8_t digest[kit::digest_max_bytes];
-    if (!kit::digest_of(kit::digest_kind::sha512, {bytes_of(message), length_of(message)}, digest))
+    if (!kit::openssl_digest_of(kit::digest_kind::sha512, {bytes_of(message), length_of(message)},
+                                digest))
         lerror(L, "%s: digest computation failed", "ecdh");
     std::memcpy(e, digest, secp_scalar_bytes);
 }
@@ -194,7 +204,7 @@ int ecdh_session(lua_State *L) {
     secret_scalar d, shared, key;
     reduced_scalar(L, priv, d.bytes, "ecdh_session", "private key");
     if (!kit::secp_shared_x(run_context(L), d.bytes, bytes_of(pub), length_of(pub), shared.bytes) ||
-        !kit::kdf2(kit::digest_kind::sha256, shared.bytes, key.bytes))
+        !kit::openssl_kdf2(kit::digest_kind::sha256, shared.bytes, key.bytes))
         lerror(L, "%s: key agreement failed", "ecdh_session");
     push_scalar(L, key.bytes, secp_scalar_bytes);
     push_scalar(L, shared.bytes, secp_scalar_bytes);
@@ -241,9 +251,15 @@ int ecdh_dsa_verify(lua_State *L) {
     lua_settop(L, 3);
     lua_getfield(L, 3, "r");
     lua_getfield(L, 3, "s");
+    const octet *r_field = o_arg(L, 4);
+    const octet *s_field = o_arg(L, 5);
+    if (!zero_before_trailing_scalar(r_field) || !zero_before_trailing_scalar(s_field)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     uint8_t e[secp_scalar_bytes], r[secp_scalar_bytes], s[secp_scalar_bytes];
-    read_trailing_scalar(o_arg(L, 4), r);
-    read_trailing_scalar(o_arg(L, 5), s);
+    read_trailing_scalar(r_field, r);
+    read_trailing_scalar(s_field, s);
     message_digest(L, message, e);
     lua_pushboolean(L, kit::secp_verify(bytes_of(pub), length_of(pub), e, r, s));
     return 1;

@@ -9,13 +9,16 @@
 
 #include "crypto/big.h"
 #include "crypto/classes.h"
+#include "crypto/ecp_batch.h"
 #include "crypto/kit/big384.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
-#include "crypto/random.h"
+#include "crypto/pairing_class.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -28,25 +31,11 @@ constexpr uint64_t kCoordinateSize = 56;
 constexpr int32_t kSerialisedLength = 97;
 // A point converted to bytes lands in an OCTET this much larger than its longest form.
 constexpr int kOctetSpare = 15;
-constexpr size_t kHashBytes = 64;
-constexpr size_t kWipeOffset = 96;
+constexpr kor_class kEcpClass = {ECP_TYPE_NAME, "ecp", luaopen_ecp, object_tag("ECP1")};
 // Validation code of a point that passes the curve checks but lies outside the subgroup.
 constexpr int kOutsideSubgroup = -6;
-// Bytes of wiped objects not yet reported to the collector are kept in the interpreter's
-// registry, under this address.
-const char kUnreportedBytesKey = 0;
 
 // ---- Objects ----
-
-// The metatable must exist before an object is made: another class may create a point before
-// any script has required this one.
-void push_ecp_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, ECP_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "ecp", luaopen_ecp, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, ECP_TYPE_NAME);
-}
 
 ecp *push_point(lua_State *L, const kit::G1 &p, bool in_subgroup) {
     ecp *e = ecp_new(L);
@@ -56,20 +45,6 @@ ecp *push_point(lua_State *L, const kit::G1 &p, bool in_subgroup) {
 }
 
 // ---- Bytes ----
-
-struct point_bytes {
-    const uint8_t *data;
-    size_t len;
-};
-
-point_bytes bytes_of(const octet *o) {
-    return {reinterpret_cast<const uint8_t *>(o->val),
-            o->len > 0 ? static_cast<size_t>(o->len) : 0};
-}
-
-bool is_infinity_form(point_bytes b) {
-    return b.len == kit::kInfinityBytes && b.data[0] == 0x7F && b.data[1] == 0x7F;
-}
 
 // Length of the form that the first byte names (the compressed one for an empty input).
 size_t form_length(point_bytes b) {
@@ -114,7 +89,7 @@ int validation_code(kit::G1 &out, point_bytes b) {
 }
 
 int new_from_bytes(lua_State *L, const octet *o) {
-    const point_bytes b = bytes_of(o);
+    const point_bytes b = point_bytes_of(o);
     if (is_infinity_form(b)) {
         push_point(L, kit::g1_infinity(), true);
         return 1;
@@ -137,7 +112,7 @@ int new_from_x(lua_State *L, const big *x) {
     if (x->doublesize)
         lerror(L, "%s", "cannot create ECP point from double BIG numbers, need modulo");
     kit::big384 reduced;
-    if (kit::mod(reduced, *x->val, kit::bls383_prime_modulus()) != kit::big_status::ok)
+    if (kit::big384_mod(reduced, *x->val, kit::big384_prime_modulus()) != kit::big384_status::ok)
         lerror(L, "NULL variable in %s", "lua_new_ecp");
     std::array<uint64_t, 6> limbs;
     std::memcpy(limbs.data(), reduced.limb, sizeof reduced.limb);
@@ -166,7 +141,7 @@ int ecp_generator(lua_State *L) {
 }
 
 int ecp_order(lua_State *L) {
-    *big_init(L, big_new(L)) = kit::bls383_order;
+    *big_init(L, big_new(L)) = kit::big384_order;
     return 1;
 }
 
@@ -176,22 +151,18 @@ int ecp_isinf(lua_State *L) {
 }
 
 int ecp_mapit(lua_State *L) {
-    const point_bytes h = bytes_of(o_arg(L, 1));
-    if (h.len != kHashBytes) {
-        error(L, "octet length is %u instead of 64 (need to use sha512)",
-              static_cast<unsigned>(h.len));
-        lerror(L, "%s", "Invalid argument to ECP.mapit(), not an hash");
-    }
+    const point_bytes h = hash_arg(L, 1, "ECP");
     func(L, "mapit on o->len %u", static_cast<unsigned>(h.len));
     kit::G1 p;
-    if (!kit::g1_map(p, h.data)) lerror(L, "%s", "ECP.mapit(): no point found for this hash");
+    if (!kit::g1_map_vartime(p, h.data))
+        lerror(L, "%s", "ECP.mapit(): no point found for this hash");
     push_point(L, p, true);
     return 1;
 }
 
 int ecp_validate(lua_State *L) {
     kit::G1 p;
-    lua_pushboolean(L, validation_code(p, bytes_of(o_arg(L, 1))) == 0);
+    lua_pushboolean(L, validation_code(p, point_bytes_of(o_arg(L, 1))) == 0);
     return 1;
 }
 
@@ -248,9 +219,7 @@ int ecp_octet(lua_State *L) {
 int ecp_output(lua_State *L) {
     uint8_t bytes[kit::kG1CompressedBytes];
     const size_t len = kit::g1_to_bytes(bytes, ecp_arg(L, 1)->val);
-    octet view{static_cast<int32_t>(len), static_cast<int32_t>(len),
-               reinterpret_cast<char *>(bytes)};
-    push_octet_to_hex_string(L, &view);
+    push_point_hex(L, bytes, len);
     return 1;
 }
 
@@ -277,11 +246,10 @@ int ecp_eq(lua_State *L) {
 }
 
 int ecp_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    ecp *p = ecp_arg(L, 1);
+    auto *p = static_cast<ecp *>(pairing_collected(L, kEcpClass, sizeof(ecp)));
+    if (!p) return 0;
     func(L, "%s", "   ecp wipe");
-    const kit::Fp filler = pairing_wipe_filler();
-    p->val = kit::G1{filler, filler, filler};
+    pairing_wipe(&p->val, sizeof p->val);
     p->in_subgroup = 0;
     return 0;
 }
@@ -299,6 +267,7 @@ const luaL_Reg class_functions[] = {
     {"sub", ecp_sub},
     {"mul", ecp_mul},
     {"validate", ecp_validate},
+    {"octets", ecp_octets},
     {nullptr, nullptr},
 };
 
@@ -317,81 +286,30 @@ const luaL_Reg methods[] = {
 // ---- Native services ----
 
 ecp *ecp_new(lua_State *L) {
-    auto *e = static_cast<ecp *>(lua_newuserdata(L, sizeof(ecp)));
-    if (!e) lerror(L, "Error allocating new ecp in %s", "ecp_new");
-    *e = ecp{kCoordinateSize, kSerialisedLength, 1, kit::g1_infinity()};
-    push_ecp_metatable(L);
-    lua_setmetatable(L, -2);
-    pace_wiped_objects(L, sizeof(ecp));
-    return e;
+    return pairing_new(L, kEcpClass, ecp{kCoordinateSize, kSerialisedLength, 1, kit::g1_infinity()},
+                       "Error allocating new ecp in ecp_new");
 }
 
 ecp *ecp_arg(lua_State *L, int i) {
-    auto *e = static_cast<ecp *>(luaL_checkudata(L, i, ECP_TYPE_NAME));
-    // A script can give any userdata this metatable through the debug library.
-    if (lua_rawlen(L, i) != sizeof(ecp)) luaL_argerror(L, i, "malformed korrin.ecp");
+    return inline_arg<ecp>(L, i, kEcpClass);
+}
+
+const ecp *ecp_test(lua_State *L, int i) {
+    auto *e = static_cast<const ecp *>(object_test(L, i, kEcpClass, sizeof(ecp)));
+    if (!e || object_header_of(const_cast<ecp *>(e))->state != object_state::live) return nullptr;
     return e;
 }
 
 ecp *ecp_dup(lua_State *L, const ecp *e) {
-    if (!e) lerror(L, "NULL variable in %s", "ecp_dup");
-    ecp *dup = ecp_new(L);
-    *dup = *e;
-    return dup;
+    return inline_dup<ecp, ecp_new>(L, e, "ecp_dup");
 }
 
 int _ecp_to_octet(octet *o, const ecp *e) {
-    if (!o || !o->val || !e) return 1;
+    if (!e) return 1;
     uint8_t bytes[kit::kG1CompressedBytes];
-    const size_t len = kit::g1_to_bytes(bytes, e->val);
-    if (o->max < 0 || static_cast<size_t>(o->max) < len) return 1;
-    std::memcpy(o->val, bytes, len);
-    o->len = static_cast<int32_t>(len);
-    return 0;
-}
-
-big_scalar::big_scalar(lua_State *L, int i, const char *double_refusal) : value{} {
-    const big *k = big_arg(L, i);
-    if (k->doublesize) lerror(L, "%s", double_refusal);
-    std::memcpy(value.limb, k->val->limb, sizeof value.limb);
-}
-
-big_scalar::~big_scalar() {
-    kor_memory_wipe(&value, sizeof value);
-}
-
-void push_fp_to_big(lua_State *L, const kor::kit::Fp &a) {
-    const std::array<uint64_t, 6> limbs = kit::fp_to_limbs(a);
-    kit::big384 value;
-    std::memcpy(value.limb, limbs.data(), sizeof value.limb);
-    *big_init(L, big_new(L)) = value;
-}
-
-kor::kit::Fp pairing_wipe_filler() {
-    return kit::fp_from_bytes_reduce(runtime_random256 + kWipeOffset);
-}
-
-void pairing_class_collector(lua_State *L, const char *type_name) {
-    if (SETTINGS.memwipe) return;
-    luaL_getmetatable(L, type_name);
-    lua_pushnil(L);
-    lua_setfield(L, -2, "__gc");
-    lua_pop(L, 1);
-}
-
-void pace_wiped_objects(lua_State *L, size_t size) {
-    if (!SETTINGS.memwipe) return;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kUnreportedBytesKey);
-    const lua_Integer unreported = lua_tointeger(L, -1) + static_cast<lua_Integer>(size);
-    lua_pop(L, 1);
-    const bool report = unreported >= 1024 && lua_gc(L, LUA_GCISRUNNING, 0);
-    lua_pushinteger(L, report ? unreported % 1024 : unreported);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kUnreportedBytesKey);
-    if (report) lua_gc(L, LUA_GCSTEP, static_cast<int>(unreported / 1024));
+    return point_bytes_to_octet(o, bytes, kit::g1_to_bytes(bytes, e->val));
 }
 
 int luaopen_ecp(lua_State *L) {
-    kor_add_class("ecp", class_functions, methods);
-    pairing_class_collector(L, ECP_TYPE_NAME);
-    return 1;
+    return open_pairing_class(L, kEcpClass, class_functions, methods);
 }

@@ -9,15 +9,15 @@
 #include <cstring>
 
 #include "crypto/big.h"
-#include "crypto/classes.h"
 #include "crypto/ecp.h"
 #include "crypto/fp12.h"
 #include "crypto/kit/pairing.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
+#include "crypto/pairing_class.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
-#include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -29,19 +29,9 @@ constexpr uint64_t kCoordinateSize = 112;
 constexpr int64_t kSerialisedLength = 193;
 // A point converted to bytes lands in an OCTET this much larger than its serialised length.
 constexpr int kOctetSpare = 15;
-constexpr size_t kHashBytes = 64;
+constexpr kor_class kEcp2Class = {ECP2_TYPE_NAME, "ecp2", luaopen_ecp2, object_tag("ECP2")};
 
 // ---- Objects ----
-
-// The metatable must exist before an object is made: another class may create a point before
-// any script has required this one.
-void push_ecp2_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, ECP2_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "ecp2", luaopen_ecp2, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, ECP2_TYPE_NAME);
-}
 
 ecp2 *push_point(lua_State *L, const kit::G2 &q) {
     ecp2 *e = ecp2_new(L);
@@ -49,26 +39,12 @@ ecp2 *push_point(lua_State *L, const kit::G2 &q) {
     return e;
 }
 
-struct point_bytes {
-    const uint8_t *data;
-    size_t len;
-};
-
-point_bytes bytes_of(const octet *o) {
-    return {reinterpret_cast<const uint8_t *>(o->val),
-            o->len > 0 ? static_cast<size_t>(o->len) : 0};
-}
-
-bool is_infinity_form(point_bytes b) {
-    return b.len == kit::kInfinityBytes && b.data[0] == 0x7F && b.data[1] == 0x7F;
-}
-
 // ---- Class functions and methods ----
 
 // The 192-byte form (bytes past it are not read) or the two-byte form of the point at infinity;
 // the point must lie on the twist and in the subgroup of order r.
 int lua_new_ecp2(lua_State *L) {
-    const point_bytes b = bytes_of(o_arg(L, 1));
+    const point_bytes b = point_bytes_of(o_arg(L, 1));
     if (!is_infinity_form(b) && b.len < kit::kG2Bytes) {
         error(L, "Octet length %u instead of %u bytes", static_cast<unsigned>(b.len),
               static_cast<unsigned>(kit::kG2Bytes));
@@ -96,14 +72,10 @@ int ecp2_get_infinity(lua_State *L) {
 }
 
 int ecp2_mapit(lua_State *L) {
-    const point_bytes h = bytes_of(o_arg(L, 1));
-    if (h.len != kHashBytes) {
-        error(L, "octet length is %u instead of 64 (need to use sha512)",
-              static_cast<unsigned>(h.len));
-        lerror(L, "%s", "Invalid argument to ECP2.mapit(), not an hash");
-    }
+    const point_bytes h = hash_arg(L, 1, "ECP2");
     kit::G2 q;
-    if (!kit::g2_map(q, h.data)) lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
+    if (!kit::g2_map_vartime(q, h.data))
+        lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
     push_point(L, q);
     return 1;
 }
@@ -147,9 +119,7 @@ int ecp2_octet(lua_State *L) {
 int ecp2_output(lua_State *L) {
     uint8_t bytes[kit::kG2Bytes];
     const size_t len = kit::g2_to_bytes(bytes, ecp2_arg(L, 1)->val);
-    octet view{static_cast<int32_t>(len), static_cast<int32_t>(len),
-               reinterpret_cast<char *>(bytes)};
-    push_octet_to_hex_string(L, &view);
+    push_point_hex(L, bytes, len);
     return 1;
 }
 
@@ -216,12 +186,10 @@ int ecp2_mul(lua_State *L) {
 }
 
 int ecp2_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    ecp2 *q = ecp2_arg(L, 1);
+    auto *q = static_cast<ecp2 *>(pairing_collected(L, kEcp2Class, sizeof(ecp2)));
+    if (!q) return 0;
     func(L, "%s", "   ecp2 wipe");
-    const kit::Fp filler = pairing_wipe_filler();
-    const kit::Fp2 both{filler, filler};
-    q->val = kit::G2{both, both, both};
+    pairing_wipe(&q->val, sizeof q->val);
     return 0;
 }
 
@@ -253,41 +221,24 @@ const luaL_Reg methods[] = {
 // ---- Native services ----
 
 ecp2 *ecp2_new(lua_State *L) {
-    auto *e = static_cast<ecp2 *>(lua_newuserdata(L, sizeof(ecp2)));
-    if (!e) lerror(L, "Error allocating new ecp2 in %s", "ecp2_new");
-    *e = ecp2{kCoordinateSize, kSerialisedLength, kit::g2_infinity()};
-    push_ecp2_metatable(L);
-    lua_setmetatable(L, -2);
-    pace_wiped_objects(L, sizeof(ecp2));
-    return e;
+    return pairing_new(L, kEcp2Class, ecp2{kCoordinateSize, kSerialisedLength, kit::g2_infinity()},
+                       "Error allocating new ecp2 in ecp2_new");
 }
 
 ecp2 *ecp2_arg(lua_State *L, int i) {
-    auto *e = static_cast<ecp2 *>(luaL_checkudata(L, i, ECP2_TYPE_NAME));
-    // A script can give any userdata this metatable through the debug library.
-    if (lua_rawlen(L, i) != sizeof(ecp2)) luaL_argerror(L, i, "malformed korrin.ecp2");
-    return e;
+    return inline_arg<ecp2>(L, i, kEcp2Class);
 }
 
 ecp2 *ecp2_dup(lua_State *L, const ecp2 *e) {
-    if (!e) lerror(L, "NULL variable in %s", "ecp2_dup");
-    ecp2 *dup = ecp2_new(L);
-    *dup = *e;
-    return dup;
+    return inline_dup<ecp2, ecp2_new>(L, e, "ecp2_dup");
 }
 
 int _ecp2_to_octet(octet *o, const ecp2 *e) {
-    if (!o || !o->val || !e) return 1;
+    if (!e) return 1;
     uint8_t bytes[kit::kG2Bytes];
-    const size_t len = kit::g2_to_bytes(bytes, e->val);
-    if (o->max < 0 || static_cast<size_t>(o->max) < len) return 1;
-    std::memcpy(o->val, bytes, len);
-    o->len = static_cast<int32_t>(len);
-    return 0;
+    return point_bytes_to_octet(o, bytes, kit::g2_to_bytes(bytes, e->val));
 }
 
 int luaopen_ecp2(lua_State *L) {
-    kor_add_class("ecp2", class_functions, methods);
-    pairing_class_collector(L, ECP2_TYPE_NAME);
-    return 1;
+    return open_pairing_class(L, kEcp2Class, class_functions, methods);
 }

@@ -8,14 +8,13 @@
 #include <cstring>
 
 #include "crypto/big.h"
-#include "crypto/classes.h"
-#include "crypto/ecp.h"
 #include "crypto/kit/pairing.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
+#include "crypto/pairing_class.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
-#include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -29,18 +28,9 @@ constexpr int32_t kWordSize = 32;
 constexpr int kWindowBits = 4;
 constexpr int kWindowSize = 1 << kWindowBits;
 constexpr int kScalarBits = 6 * 64;
+constexpr kor_class kFp12Class = {FP12_TYPE_NAME, "fp12", luaopen_fp12, object_tag("FP12")};
 
 // ---- Objects ----
-
-// The metatable must exist before an object is made: the pairing creates FP12 values before
-// any script may have required this class.
-void push_fp12_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, FP12_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "fp12", luaopen_fp12, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, FP12_TYPE_NAME);
-}
 
 fp12 *push_value(lua_State *L, const kit::Fp12 &value, bool in_gt) {
     fp12 *f = fp12_new(L);
@@ -51,14 +41,14 @@ fp12 *push_value(lua_State *L, const kit::Fp12 &value, bool in_gt) {
 
 // ---- Powers outside GT ----
 
-uint64_t window_of(const kit::Scalar &k, int window) {
+uint64_t window_of(const kit::big384 &k, int window) {
     const int bit = window * kWindowBits;
     return (k.limb[bit / 64] >> (bit % 64)) & (kWindowSize - 1);
 }
 
 // f^k over the whole 384-bit exponent, for any f: fixed 4-bit windows, every table entry read
 // for every window, so the time does not depend on k.
-kit::Fp12 pow_any(const kit::Fp12 &f, const kit::Scalar &k) {
+kit::Fp12 pow_any(const kit::Fp12 &f, const kit::big384 &k) {
     kit::Fp12 table[kWindowSize];
     table[0] = kit::fp12_one();
     for (int i = 1; i < kWindowSize; i++) table[i] = kit::fp12_mul(table[i - 1], f);
@@ -69,7 +59,7 @@ kit::Fp12 pow_any(const kit::Fp12 &f, const kit::Scalar &k) {
         kit::Fp12 chosen = table[0];
         for (int i = 1; i < kWindowSize; i++) {
             const uint64_t diff = digit ^ static_cast<uint64_t>(i);
-            const uint64_t hit = ((diff | (0 - diff)) >> 63) ^ 1;
+            const uint64_t hit = kit::limb_is_nonzero(diff) ^ 1;
             chosen = kit::fp12_select(chosen, table[i], hit);
         }
         r = kit::fp12_mul(r, chosen);
@@ -137,13 +127,10 @@ int fp12_pow(lua_State *L) {
 }
 
 int fp12_destroy(lua_State *L) {
-    if (!SETTINGS.memwipe) return 0;
-    fp12 *f = fp12_arg(L, 1);
+    auto *f = static_cast<fp12 *>(pairing_collected(L, kFp12Class, sizeof(fp12)));
+    if (!f) return 0;
     func(L, "%s", "   fp12 wipe");
-    const kit::Fp filler = pairing_wipe_filler();
-    const kit::Fp2 pair{filler, filler};
-    const kit::Fp4 quad{pair, pair};
-    f->val = kit::Fp12{quad, quad, quad};
+    pairing_wipe(&f->val, sizeof f->val);
     f->in_gt = 0;
     return 0;
 }
@@ -164,21 +151,15 @@ const luaL_Reg methods[] = {
 // ---- Native services ----
 
 fp12 *fp12_new(lua_State *L) {
-    auto *f = static_cast<fp12 *>(lua_newuserdata(L, sizeof(fp12)));
-    if (!f) lerror(L, "Error allocating new fp12 in %s", "fp12_new");
-    *f = fp12{{}, kValueSize, kWordSize, 1, 0, kit::fp12_one()};
-    std::memcpy(f->curve, kCurveName, sizeof f->curve);
-    push_fp12_metatable(L);
-    lua_setmetatable(L, -2);
-    pace_wiped_objects(L, sizeof(fp12));
+    fp12 initial{{}, kValueSize, kWordSize, 1, 0, kit::fp12_one()};
+    std::memcpy(initial.curve, kCurveName, sizeof initial.curve);
+    fp12 *f = pairing_new(L, kFp12Class, initial, "Error allocating new fp12 in fp12_new");
     func(L, "new fp12 (%u bytes)", static_cast<unsigned>(kValueSize));
     return f;
 }
 
 fp12 *fp12_arg(lua_State *L, int i) {
-    auto *f = static_cast<fp12 *>(luaL_checkudata(L, i, FP12_TYPE_NAME));
-    // A script can give any userdata this metatable through the debug library.
-    if (lua_rawlen(L, i) != sizeof(fp12)) luaL_argerror(L, i, "malformed korrin.fp12");
+    fp12 *f = inline_arg<fp12>(L, i, kFp12Class);
     if (f->value_size != kValueSize)
         lerror(L, "%s: fp12 size mismatch (%u != %u)", "fp12_arg",
                static_cast<unsigned>(f->value_size), static_cast<unsigned>(kValueSize));
@@ -189,14 +170,9 @@ fp12 *fp12_arg(lua_State *L, int i) {
 }
 
 fp12 *fp12_dup(lua_State *L, const fp12 *f) {
-    if (!f) lerror(L, "NULL variable in %s", "fp12_dup");
-    fp12 *dup = fp12_new(L);
-    *dup = *f;
-    return dup;
+    return inline_dup<fp12, fp12_new>(L, f, "fp12_dup");
 }
 
 int luaopen_fp12(lua_State *L) {
-    kor_add_class("fp12", class_functions, methods);
-    pairing_class_collector(L, FP12_TYPE_NAME);
-    return 1;
+    return open_pairing_class(L, kFp12Class, class_functions, methods);
 }

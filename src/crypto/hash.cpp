@@ -10,6 +10,7 @@
 
 #include "crypto/classes.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/object.h"
 #include "crypto/octet.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -25,6 +26,7 @@ using kor::kit::digest_kind;
 constexpr char kHashType[] = "korrin.hash";
 constexpr size_t kNameBytes = 16;  // up to 15 characters and the terminator
 constexpr lua_Integer kDefaultIterations = 5000;
+constexpr kor_class kHashClass = {kHashType, "hash", luaopen_hash, object_tag("HASH")};
 
 struct hash_object {
     char name[kNameBytes];
@@ -62,7 +64,7 @@ uint8_t *bytes_at(octet *o) {
 }
 
 hash_object *hash_arg(lua_State *L, int index) {
-    return static_cast<hash_object *>(luaL_checkudata(L, index, kHashType));
+    return static_cast<hash_object *>(object_check(L, index, kHashClass, sizeof(hash_object)));
 }
 
 // The derivations pick their digest by the object's digest length, so a SHA3-256 object derives
@@ -84,27 +86,29 @@ digest_kind derivation_kind(const hash_object *h) {
 
 octet *push_digest(lua_State *L, hash_object *h) {
     octet *out = o_new(L, h->digest_len);
-    if (!kor::kit::digest_finish(h->state, bytes_at(out))) computation_failed(L, "hash_yeld");
+    if (!kor::kit::openssl_digest_finish(h->state, bytes_at(out)))
+        computation_failed(L, "hash_yeld");
     out->len = h->digest_len;
     return out;
 }
 
 void absorb(lua_State *L, hash_object *h, int index) {
     const octet *data = o_arg(L, index);
-    if (!kor::kit::digest_feed(h->state, bytes_of(data))) computation_failed(L, "hash_feed");
+    if (!kor::kit::openssl_digest_feed(h->state, bytes_of(data)))
+        computation_failed(L, "hash_feed");
 }
 
 int hash_new(lua_State *L) {
     const char *name = luaL_optstring(L, 1, "sha256");
     digest_kind kind;
     if (!kind_of_name(name, kind)) lerror(L, "Hash algorithm not known: %s", name);
-    auto *h = static_cast<hash_object *>(lua_newuserdata(L, sizeof(hash_object)));
-    if (!h) lerror(L, "Error allocating new hash generator in %s", "hash_new");
+    auto *h = static_cast<hash_object *>(object_push(L, kHashClass, sizeof(hash_object),
+                                                     "Error allocating new hash generator in "
+                                                     "hash_new"));
     *h = hash_object{};
-    luaL_setmetatable(L, kHashType);
     std::strncpy(h->name, name, kNameBytes - 1);
-    h->digest_len = static_cast<int32_t>(kor::kit::digest_bytes(kind));
-    if (!kor::kit::digest_start(h->state, kind))
+    h->digest_len = static_cast<int32_t>(kor::kit::openssl_digest_bytes(kind));
+    if (!kor::kit::openssl_digest_start(h->state, kind))
         lerror(L, "Error allocating new hash generator in %s", "hash_new");
     func(L, "new hash type %s", h->name);
     return 1;
@@ -135,7 +139,7 @@ int hash_hmac(lua_State *L) {
     const octet *key = o_arg(L, 2);
     const octet *message = o_arg(L, 3);
     octet *out = o_new(L, h->digest_len + 1);
-    if (!kor::kit::hmac(kind, bytes_of(key), bytes_of(message), bytes_at(out)))
+    if (!kor::kit::openssl_hmac(kind, bytes_of(key), bytes_of(message), bytes_at(out)))
         computation_failed(L, "hash_hmac");
     out->len = h->digest_len;
     return 1;
@@ -146,7 +150,7 @@ int hash_kdf2(lua_State *L) {
     const octet *z = o_arg(L, 2);
     octet *out = o_new(L, h->digest_len + 15);
     auto length = static_cast<size_t>(h->digest_len);
-    if (!kor::kit::kdf2(derivation_kind(h), bytes_of(z), {bytes_at(out), length}))
+    if (!kor::kit::openssl_kdf2(derivation_kind(h), bytes_of(z), {bytes_at(out), length}))
         computation_failed(L, "hash_kdf2");
     out->len = h->digest_len;
     return 1;
@@ -175,15 +179,17 @@ int hash_pbkdf2(lua_State *L) {
         lerror(L, "%s: iterations must be 1 or more, this is %d", "hash_pbkdf2",
                static_cast<int>(iterations));
     octet *out = o_new(L, length);
-    if (!kor::kit::pbkdf2(derivation_kind(h), bytes_of(password), bytes_of(salt),
-                          static_cast<uint32_t>(iterations), {bytes_at(out), size_t(out->max)}))
+    if (!kor::kit::openssl_pbkdf2(derivation_kind(h), bytes_of(password), bytes_of(salt),
+                                  static_cast<uint32_t>(iterations),
+                                  {bytes_at(out), size_t(out->max)}))
         computation_failed(L, "hash_pbkdf2");
     out->len = out->max;
     return 1;
 }
 
 int hash_destroy(lua_State *L) {
-    kor::kit::digest_release(hash_arg(L, 1)->state);
+    auto *h = static_cast<hash_object *>(object_test(L, 1, kHashClass, sizeof(hash_object)));
+    if (h && object_collect(L, h, kHashClass)) kor::kit::openssl_digest_release(h->state);
     return 0;
 }
 

@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "crypto/encoding.h"
-#include "crypto/random.h"
+#include "crypto/kit/wipe.h"
+#include "crypto/object.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -20,20 +22,17 @@ namespace {
 
 // Blocks of 16 bytes that the kit processes whole may run past the capacity.
 constexpr size_t kSpareBytes = 15;
+// Freed content is overwritten from this byte of the runtime random table on.
+constexpr size_t kWipeOffset = 11;
 constexpr const char *kPointTypes[] = {"korrin.big", "korrin.ecp", "korrin.ecp2"};
+constexpr kor_class kOctetClass = {OCTET_TYPE_NAME, "octet", luaopen_octet, object_tag("OCT1")};
 
 unsigned as_unsigned(long long n) {
     return n < 0 ? 0u : n > 0xffffffffLL ? 0xffffffffu : static_cast<unsigned>(n);
 }
 
-// The metatable must exist before an object is made: another class may create
-// an OCTET before any script has required this one.
-void push_octet_metatable(lua_State *L) {
-    if (luaL_getmetatable(L, OCTET_TYPE_NAME) != LUA_TNIL) return;
-    lua_pop(L, 1);
-    kor_open_class(L, "octet", luaopen_octet, 0);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, OCTET_TYPE_NAME);
+octet *octet_test(lua_State *L, int index) {
+    return static_cast<octet *>(object_test(L, index, kOctetClass, sizeof(octet)));
 }
 
 octet *new_octet(lua_State *L, long long size) {
@@ -45,11 +44,9 @@ octet *new_octet(lua_State *L, long long size) {
         error(L, "Cannot create octet, size too big: %u", as_unsigned(size));
         lerror(L, "%s", "execution aborted");
     }
-    auto *o = static_cast<octet *>(lua_newuserdata(L, sizeof(octet)));
-    if (!o) lerror(L, "%s", "Error allocating new userdata for octet");
-    *o = {0, 0, nullptr};  // the collector skips an object without a buffer
-    push_octet_metatable(L);
-    lua_setmetatable(L, -2);
+    // A new body is all zero: the collector skips an object without a buffer.
+    auto *o = static_cast<octet *>(
+        object_push(L, kOctetClass, sizeof(octet), "Error allocating new userdata for octet"));
     auto bytes = static_cast<size_t>(size);
     o->val = static_cast<char *>(kor_memory_alloc_gc(L, bytes + kSpareBytes));
     if (!o->val) {
@@ -107,7 +104,7 @@ octet *octet_from_method(lua_State *L, int index) {
     if (luaL_getmetafield(L, index, "octet") == LUA_TNIL) conversion_error(L, index);
     lua_pushvalue(L, index);
     lua_call(L, 1, 1);
-    auto *o = static_cast<octet *>(luaL_testudata(L, -1, OCTET_TYPE_NAME));
+    auto *o = octet_test(L, -1);
     if (!o || !o->val) {
         lua_pop(L, 1);
         conversion_error(L, index);
@@ -124,7 +121,8 @@ struct byte_span {
 };
 
 byte_span concat_side(lua_State *L, int index) {
-    if (auto *o = static_cast<octet *>(luaL_testudata(L, index, OCTET_TYPE_NAME))) {
+    if (auto *o = octet_test(L, index)) {
+        object_refuse_destroyed(L, index, o, kOctetClass);
         checked_octet(L, o, index);
         return {o->val, static_cast<size_t>(o->len)};
     }
@@ -302,7 +300,7 @@ int o_popcount_hamming(lua_State *L) {
 // Repeats the source over the whole capacity, in place. The source may be the
 // target itself: its first len bytes are left as they are.
 int o_fill(lua_State *L) {
-    auto *o = static_cast<octet *>(luaL_checkudata(L, 1, OCTET_TYPE_NAME));
+    auto *o = static_cast<octet *>(object_check(L, 1, kOctetClass, sizeof(octet)));
     checked_octet(L, o, 1);
     const octet *src = o_arg(L, 2);
     int32_t period = src->len;
@@ -351,11 +349,11 @@ int o_len(lua_State *L) {
 
 // The collector: overwrite the content when wiping is on, then release it.
 int o_destroy(lua_State *L) {
-    auto *o = static_cast<octet *>(luaL_testudata(L, 1, OCTET_TYPE_NAME));
-    if (!o || !o->val) return 0;
+    auto *o = octet_test(L, 1);
+    if (!o || !object_collect(L, o, kOctetClass) || !o->val) return 0;
     if (SETTINGS.memwipe)
-        for (int32_t i = 0; i < o->len; i++)
-            o->val[i] = static_cast<char>(runtime_random256[(11 + i) % 256]);
+        kor::kit::wipe_pattern(o->val, static_cast<size_t>(o->len), runtime_random256,
+                               sizeof runtime_random256, kWipeOffset);
     kor_memory_free(o->val);
     *o = {0, 0, nullptr};
     return 0;
@@ -396,8 +394,10 @@ octet *o_new_bytes(lua_State *L, size_t size) {
 
 octet *o_arg(lua_State *L, int i) {
     int index = lua_absindex(L, i);
-    if (auto *o = static_cast<octet *>(luaL_testudata(L, index, OCTET_TYPE_NAME)))
+    if (auto *o = octet_test(L, index)) {
+        object_refuse_destroyed(L, index, o, kOctetClass);
         return checked_octet(L, o, index);
+    }
     int type = lua_type(L, index);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) return octet_from_text(L, index);
     if (is_point_or_big(L, index)) return octet_from_method(L, index);

@@ -1,14 +1,15 @@
-// Creating, running and destroying the execution context of one run.
+// Creating and destroying the execution context of one run.
 #include "host/context.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/octet.h"
-#include "crypto/random.h"
+#include "crypto/kit/hex.h"
+#include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
 #include "host/log.h"
+#include "host/random.h"
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -17,9 +18,6 @@ kor_context *Z = nullptr;
 int EXITCODE = 1;
 
 namespace {
-
-constexpr size_t WRAPPER_SIZE = 16384;
-char wrapper[WRAPPER_SIZE];
 
 kor_memory *choose_memory_manager() {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
@@ -50,19 +48,13 @@ void choose_formatter(kor_context *ctx) {
     }
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-// The configuration parser has checked that the seed text is 128 hex digits.
-void take_configured_seed(kor_context *ctx) {
+// The configuration parser has checked that the seed text is 128 hex digits;
+// a seed that still does not decode is refused rather than used as zeros.
+bool take_configured_seed(kor_context *ctx) {
     ctx->seed_external = 1;
-    std::memset(ctx->seed, 0, sizeof ctx->seed);
-    for (size_t i = 0; i < KOR_SEED_SIZE; i++)
-        ctx->seed[i] = static_cast<uint8_t>(hex_value(SETTINGS.rngseed[2 * i]) << 4 |
-                                            hex_value(SETTINGS.rngseed[2 * i + 1]));
+    if (kor::kit::hex_decode(ctx->seed, SETTINGS.rngseed, KOR_SEED_SIZE)) return true;
+    error(nullptr, "%s", "Invalid rngseed data (must be 128 hexadecimal digits)");
+    return false;
 }
 
 int panic_handler(lua_State *L) {
@@ -96,9 +88,7 @@ int declare_inputs(lua_State *L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
-    kor_open_class(L, "octet", luaopen_octet, 0);
-    lua_pop(L, 1);
-    push_buffer_to_octet(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
+    kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
     if (data) {
         func(L, "%s", "declaring global: DATA");
@@ -151,29 +141,6 @@ kor_context *new_context() {
 
 }  // namespace
 
-const char *kor_error_text(lua_State *L) {
-    const char *text = lua_tostring(L, -1);
-    if (text) return text;
-    return lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, -1));
-}
-
-[[noreturn]] void lerror(lua_State *L, const char *format, ...) {
-    static char message[8192];
-    va_list args;
-    va_start(args, format);
-    if (Z)
-        Z->vsnprintf(message, sizeof message, format, args);
-    else
-        std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    error(L, "%s", message);
-    luaL_where(L, 1);
-    lua_pushstring(L, message);
-    lua_concat(L, 2);
-    lua_error(L);
-    __builtin_unreachable();
-}
-
 kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");
@@ -182,7 +149,7 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     kor_context *ctx = new_context();
     if (!ctx) return nullptr;
     choose_formatter(ctx);
-    if (SETTINGS.rngseed[0]) take_configured_seed(ctx);
+    if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
     ctx->rng = rng_alloc();
     if (!ctx->rng) return fail_init(ctx);
 
@@ -244,78 +211,4 @@ void kor_teardown(kor_context *ctx) {
         warning(nullptr, "%s", "MEM not found");
     }
     Z = nullptr;
-}
-
-namespace {
-
-bool check_context(kor_context *ctx, const char *caller) {
-    if (!ctx) {
-        error(nullptr, "%s: Korrin context is NULL.", caller);
-        return false;
-    }
-    if (!ctx->lua) {
-        error(nullptr, "%s: Korrin context not initialised.", caller);
-        return false;
-    }
-    return true;
-}
-
-int load_and_call(lua_State *L, const char *text, const char *name) {
-    int status = luaL_loadbufferx(L, text, std::strlen(text), name, "t");
-    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    return status;
-}
-
-// The long-bracket level whose closing bracket the text does not contain,
-// so that program text cannot end the wrapped string early.
-size_t long_bracket_level(const char *text) {
-    char closing[WRAPPER_SIZE];
-    for (size_t level = 0; level + 2 < sizeof closing; level++) {
-        closing[0] = ']';
-        std::memset(closing + 1, '=', level);
-        closing[level + 1] = ']';
-        closing[level + 2] = 0;
-        if (!std::strstr(text, closing)) return level;
-    }
-    return 0;
-}
-
-}  // namespace
-
-int kor_exec_script(kor_context *ctx, const char *script) {
-    if (!check_context(ctx, "kor_exec_script")) return 1;
-    lua_State *L = ctx->lua;
-    kor_setenv(L, "CODE", script);
-    if (load_and_call(L, script, script) != LUA_OK) {
-        error(L, "%s", kor_error_text(L));
-        lua_pop(L, 1);
-        std::fflush(stderr);
-        return 1;
-    }
-    lua_settop(L, 0);
-    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
-    return 0;
-}
-
-int kor_exec_korscript(kor_context *ctx, const char *script) {
-    if (!check_context(ctx, "kor_exec_korscript")) return 1;
-    lua_State *L = ctx->lua;
-    char equals[WRAPPER_SIZE];
-    size_t level = long_bracket_level(script);
-    std::memset(equals, '=', level);
-    equals[level] = 0;
-    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n",
-                  equals, script, equals);
-    kor_setenv(L, "CODE", wrapper);
-    if (load_and_call(L, wrapper, wrapper) != LUA_OK) {
-        error(L, "%s", "Korscript execution error");
-        error(L, "Script:\n%s", wrapper);
-        error(L, "%s", kor_error_text(L));
-        lua_pop(L, 1);
-        std::fflush(stderr);
-        return 1;
-    }
-    lua_settop(L, 0);
-    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
-    return 0;
 }

@@ -10,8 +10,11 @@
 struct lua_State;
 struct kor_rng;
 
-using kor_snprintf_fn = int (*)(char *buf, size_t size, const char *format, ...);
-using kor_vsnprintf_fn = int (*)(char *buf, size_t size, const char *format, va_list args);
+// The formatter pair of a context; calls through them are checked like printf.
+typedef int (*kor_snprintf_fn)(char *buf, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+typedef int (*kor_vsnprintf_fn)(char *buf, size_t size, const char *format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 constexpr size_t KOR_SEED_SIZE = 64;
 

@@ -2,9 +2,9 @@
 // freed short strings.
 #include <cstddef>
 
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
+#include "host/random.h"
 
 // The hash seed is the generator's next four bytes, the first in the lowest
 // eight bits, so one configured seed gives one traversal order of tables.

@@ -15,6 +15,7 @@ kor_memory *MEM = nullptr;
 namespace {
 
 void *pool_region = nullptr;
+bool keep_region = false;
 
 // Pool usage at which the next full collection is due (see kor_memory_alloc_gc).
 size_t collect_mark = 0;
@@ -71,8 +72,12 @@ kor_memory *lw_memory_init() {
 void lw_memory_free() {
     if (!pool_region) return;
     kor::pool_reset();
-    std::free(pool_region);
+    if (!keep_region) std::free(pool_region);
     pool_region = nullptr;
+}
+
+void lw_memory_keep_region() {
+    keep_region = true;
 }
 
 void kor_memory_release_record(kor_memory *record) {

@@ -18,6 +18,10 @@ constexpr size_t KOR_POOL_SIZE = 4096000;
 kor_memory *libc_memory_init();
 kor_memory *lw_memory_init();
 void lw_memory_free();
+// From now on lw_memory_free forgets the pool's region instead of returning it
+// to the C library, which would unmap it. For a process that ends under a
+// system-call filter forbidding that; the kernel reclaims the region at exit.
+void lw_memory_keep_region();
 void kor_memory_release_record(kor_memory *record);
 void *kor_memalign(size_t size, size_t alignment);
 

@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-#include "crypto/octet.h"
+#include "host/classes.h"
 #include "host/context.h"
 #include "host/log.h"
+#include "host/stream.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -40,8 +41,11 @@ bool has_buffer(target t) {
     return Z && (t == target::out ? Z->out_buf : Z->err_buf);
 }
 
-int buffered_write(target t, const char *format, const char *s, char after) {
-    return t == target::out ? kor_write_out(format, s, after) : kor_write_err(format, s, after);
+// Every argument after the first starts with a tab.
+int buffered_write(target t, bool first, const char *s, char after) {
+    if (t == target::out)
+        return first ? kor_write_out("%s%c", s, after) : kor_write_out("\t%s%c", s, after);
+    return first ? kor_write_err("%s%c", s, after) : kor_write_err("\t%s%c", s, after);
 }
 
 // A text holding zero bytes (a CBOR document, say) cannot pass through a
@@ -65,7 +69,7 @@ int print_arguments(lua_State *L, target t, char after, const char *stream_prefi
             if (std::memchr(s, 0, length))
                 buffered_write_bytes(t, i == 1, s, length, after);
             else
-                buffered_write(t, i == 1 ? "%s%c" : "\t%s%c", s, after);
+                buffered_write(t, i == 1, s, after);
             lua_pop(L, 1);
         }
         return 0;
@@ -99,8 +103,9 @@ int script_act(lua_State *L) {
 
 int script_write(lua_State *L) {
     if (has_buffer(target::out)) return print_arguments(L, target::out, ' ', nullptr);
-    octet *o = o_arg(L, 1);
-    write_all(STDOUT_FILENO, o->val, static_cast<size_t>(o->len));
+    size_t length = 0;
+    const char *bytes = kor_byte_string_arg(L, 1, &length);
+    write_all(STDOUT_FILENO, bytes, length);
     return 0;
 }
 

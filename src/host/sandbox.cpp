@@ -6,29 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/classes.h"
-#include "crypto/random.h"
+#include "host/classes.h"
 #include "host/context.h"
 #include "host/extensions.h"
 #include "host/log.h"
 #include "host/output.h"
+#include "host/random.h"
 #include "host/text.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
 
 namespace {
-
-struct native_class {
-    const char *name;
-    lua_CFunction open;
-};
-
-const native_class native_classes[] = {
-    {"octet", luaopen_octet}, {"ecdh", luaopen_ecdh}, {"aes", luaopen_aes},
-    {"ecp", luaopen_ecp},     {"ecp2", luaopen_ecp2}, {"big", luaopen_big},
-    {"fp12", luaopen_fp12},   {"hash", luaopen_hash},
-};
 
 struct standard_library {
     const char *name;
@@ -58,9 +47,9 @@ int require_module(lua_State *L) {
         return 1;
     }
     if (const kor_extension *e = find_extension(name)) return kor_exec_extension(L, e);
-    for (const native_class &c : native_classes) {
-        if (strcasecmp(name, c.name) != 0) continue;
-        kor_open_class(L, name, c.open, 1);
+    for (const kor_native_class *c = kor_native_classes; c->name; c++) {
+        if (strcasecmp(name, c->name) != 0) continue;
+        kor_open_class(L, name, c->open, 1);
         func(L, "loaded %s", name);
         return 1;
     }

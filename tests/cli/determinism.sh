@@ -59,4 +59,13 @@ expect_stdout "$drawn" "the same seed draws the same values, arrays and shuffle"
 run -c "debug=0,rngseed=hex:$other" -a "$work/deck.json" -z "$work/draws.kor"
 [ "$(cat "$work/out")" != "$drawn" ] || fail "another seed draws other values"
 
+# The run says, once, that it is deterministic; an unseeded run does not.
+deterministic='Random seed is external: the generator is deterministic, for tests only'
+run -c "debug=1,color=0,rngseed=hex:$seed" "$work/order.lua"
+expect_status 0 "seeded run at the default verbosity"
+expect_stderr "[*] $deterministic" "seeded run"
+[ "$(grep -cF -- "$deterministic" "$work/err")" -eq 1 ] || fail "the warning appears once"
+run -c "debug=1" "$work/order.lua"
+expect_no_stderr "$deterministic" "unseeded run"
+
 finish

@@ -15,10 +15,11 @@ seed_of() {
 
 # run_step NAME PROGRAM KEYS DATA: one party's run (KEYS and DATA are file
 # names or empty); output in $work/NAME.json, errors in $work/NAME.err.
+# FLOW_CONF, when set, is added to the configuration of every run.
 run_step() {
     local name=$1 program=$2 keys=$3 data=$4
     printf '%s\n' "$program" >"$work/$name.kor"
-    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")" -z "$work/$name.kor")
+    local args=(-c "debug=1,rngseed=hex:$(seed_of "$name")${FLOW_CONF:+,$FLOW_CONF}" -z "$work/$name.kor")
     [ -n "$keys" ] && args+=(-k "$keys")
     [ -n "$data" ] && args+=(-a "$data")
     "$korrin" "${args[@]}" >"$work/$name.json" 2>"$work/$name.err"
@@ -51,6 +52,27 @@ refused() {
     grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
     [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
 }
+
+# unreadable NAME PROGRAM KEYS DATA MESSAGE: the run fails before any statement,
+# reporting MESSAGE (an input that is not read, a line that is not parsed).
+unreadable() {
+    local name=$1 message=$5
+    if run_step "$@"; then
+        fail "$name completed, expected the failure: $message"
+        return
+    fi
+    grep -qF -- "$message" "$work/$name.err" || fail "$name did not fail with: $message"
+    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
+}
+
+# completes NAME PROGRAM KEYS DATA: the run completes, whatever it prints.
+completes() {
+    run_step "$@" || { fail "$1 did not complete"; cat "$work/$1.err" >&2; }
+}
+
+# warned NAME TEXT: the error stream of run NAME holds TEXT; not_warned: it does not.
+warned() { grep -qF -- "$2" "$work/$1.err" || fail "$1 did not warn: $2"; }
+not_warned() { ! grep -qF -- "$2" "$work/$1.err" || fail "$1 warned: $2"; }
 
 # merge A B: one JSON object with the members of the two compact objects.
 merge() {

@@ -4,12 +4,6 @@ local O = require'octet'
 local AES = require'korrin_aes'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- FIPS 197 appendix C: the counter block encrypted is the known AES block.
 local blocks = {
     {hex('000102030405060708090a0b0c0d0e0f'), '69c4e0d86a7b0430d8cdb78070b4c55a'},

@@ -5,12 +5,6 @@ local ECDH = require'korrin_ecdh'
 local AES = require'korrin_aes'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- The published GCM test cases 4 (96-bit iv) and 6 (480-bit iv), AES-128.
 local key = hex('feffe9928665731c6d6a8f9467308308')
 local header = hex('feedfacedeadbeeffeedfacedeadbeefabaddad2')

@@ -4,11 +4,6 @@
 local B = require'big'
 local O = require'octet'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local function big(h) return B.new(O.from_hex(h)) end
 local function is_double(b) return not pcall(B.sqr, b) end
 local n = B.new

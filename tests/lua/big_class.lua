@@ -6,11 +6,6 @@ local B = require'korrin_big'
 local O = require'octet'
 assert(from_coroutine == B and B == require'BIG' and B.new == big.new)
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local hex = O.from_hex
 local function big(h) return B.new(hex(h)) end
 local function is_double(b) return not pcall(B.sqr, b) end
@@ -110,16 +105,10 @@ fails('big class expected', function() return B.new(1) == hex('01') end)
 assert(hex('01') == B.new(1), 'OCTET compares the bytes of the export')
 fails('big class expected', B.eq, a, 3)
 
--- A collected value can no longer be used, and the collector may run twice.
-local gone = B.new(7)
-gone:__gc()
-gone:__gc()
-fails('invalid big number in argument: not initalized', B.add, gone, a)
-fails('uninitialised big in arg1', B.eq, gone, a)
-fails('uninitialised big in arg2', B.eq, a, gone)
-fails('Invalid BIG number, cannot convert to octet', gone.octet, gone)
-fails('Invalid BIG number, cannot convert to octet', tostring, gone)
-fails('cannot convert to octet', O.new, gone)
+-- Only the collector destroys a BIG (see class_collectors.lua): a script's call is refused.
+local kept = B.new(7)
+fails("__gc of korrin.big is the collector's alone", kept.__gc, kept)
+assert(B.add(kept, a) == a + B.new(7), 'left whole')
 
 local info = B.info()
 assert(info.biglen == 14 and info.dbiglen == 28 and info.modbytes == 48)

@@ -5,12 +5,6 @@ local ECDH = require'korrin_ecdh'
 local HASH = require'korrin_hash'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local N = 'fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141'
 local GX = '79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798'
 local GY = '483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8'

@@ -5,12 +5,6 @@ local O = require'octet'
 local ECDH = require'korrin_ecdh'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local N = hex('fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141')
 
 -- a - b for two 32-byte values, a >= b.
@@ -64,6 +58,11 @@ local cases = {
     {'s = n', alice.public, message, {r = sig.r, s = N}, false},
     {'r zero', alice.public, message, {r = hex(string.rep('00', 32)), s = sig.s}, false},
     {'malformed key', hex('04'), message, sig, false},
+    -- Only zero bytes may stand before the last 32 of r or s.
+    {'r with a non-zero byte in front', alice.public, message, {r = hex('01') .. sig.r, s = sig.s},
+     false},
+    {'s with a non-zero byte in front', alice.public, message,
+     {r = sig.r, s = hex('ff00') .. sig.s}, false},
 }
 for _, c in ipairs(cases) do assert(ECDH.verify(c[2], c[3], c[4]) == c[5], c[1]) end
 

@@ -6,12 +6,6 @@ local O = require'octet'
 local B = require'big'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- The generator's coordinates, as published with the curve: x = xr + xi·i, y = yr + yi·i.
 local GEN = {
     xr = '0634d22407ec03e8c07990967cb1e746432501c852d5725bd47f1c90f562572ee81fdab6795d1d3e143cb3b62d7f2d86',

@@ -6,12 +6,6 @@ local O = require'octet'
 local B = require'big'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- Curve constants, as published with the curve.
 local R_HEX = '01002001800c00b809c04401c81698b381de05f095a120d3973b2099ebfebc0001'
 local P_HEX = '5565569564ab6eb5a06dadc41fea9284a0ad462cf365a511ac31b801696124f47a8c3f298a64852bda371d6485aab0ab'

@@ -1,33 +1,12 @@
 --! conf: debug=0,memmanager=lw,memwipe=1
--- With memory wiping on, a collected ECP, ECP2 or FP12 has every stored coordinate overwritten
--- with one filler value (bytes 96 to 143 of the runtime random table, modulo p), and churn
--- through the pool leaves the live values whole.
+-- With memory wiping on, churn of ECP, ECP2 and FP12 values through the pool wipes and releases
+-- the garbage and leaves the live values whole.
 local O = require'octet'
 local B = require'big'
 
-local p = ECP.prime()
-local random_table = runtime_random256()
-local filler_bytes = {}
-for i = 97, 144 do filler_bytes[#filler_bytes + 1] = string.format('%02x', random_table[i]) end
-local filler = B.new(O.from_hex(table.concat(filler_bytes))) % p
-
--- The collector's function, called by hand, shows what it leaves behind.
-local function collect(object) getmetatable(object).__gc(object) end
-
-local Q = ECP2.generator() * B.random()
-collect(Q)
-for _, name in ipairs({'xr', 'xi', 'yr', 'yi', 'zr', 'zi'}) do
-    assert(Q[name](Q) == filler, 'ECP2 ' .. name .. ' wiped')
-end
-
--- X = Y = Z = f reads as the affine point (f / f², f / f³).
-local P = ECP.hashtopoint('wiped')
-collect(P)
-assert(P:x() == B.modinv(filler, p) and P:y() == B.modinv(B.modsqr(filler, p), p), 'ECP wiped')
-
+-- What the collector leaves in a collected value is checked by the unit tests
+-- (PairingClasses.CollectorWipesEveryCoordinate): a script can no longer reach it.
 local e = ECP2.miller(ECP2.generator(), ECP.generator())
-collect(e)
-assert(e:octet():hex() == string.rep(filler:octet():pad(48):hex(), 12), 'FP12 wiped')
 
 -- Churn: garbage of all three classes is wiped and released, the live values stay.
 local keep = {}

@@ -2,11 +2,6 @@
 -- The text encodings of OCTET: recognisers, decoders, encoders and their refusals.
 local O = require'octet'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local hex = O.from_hex
 local empty = O.chop(hex('00'))
 

@@ -6,12 +6,6 @@ local O = require'octet'
 local B = require'big'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local F = require'fp12'
 local P, Q = ECP.generator(), ECP2.generator()
 local r = ECP.order()

@@ -4,12 +4,6 @@ local O = require'octet'
 local HASH = require'korrin_hash'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- RFC 4231, test case 2.
 local sha256, sha512 = HASH.new('sha256'), HASH.new('sha512')
 local mac = sha256:hmac('Jefe', 'what do ya want for nothing?')

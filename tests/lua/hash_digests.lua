@@ -4,12 +4,6 @@ local O = require'octet'
 local HASH = require'korrin_hash'
 local hex = O.from_hex
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- FIPS 180-4 and FIPS 202 digests of "abc"; only the leading characters of a name count.
 local abc = {
     {'sha256', 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'},

@@ -2,12 +2,6 @@
 -- The global shortcuts of korrin_hash: cached objects, sha256, sha512 and KDF.
 local HASH = require'korrin_hash'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 assert(SHA256 == nil and SHA512 == nil, 'created on first use only')
 assert(sha256('abc'):hex() == 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad')
 assert(getmetatable(SHA256).__name == 'korrin.hash' and SHA512 == nil)

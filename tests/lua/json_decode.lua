@@ -24,8 +24,7 @@ local values = {
     { "object with trailing comma", '{"a":1,}', { a = 1 } },
     { "null value leaves the key absent", '{"a":null}', {} },
     { "null keeps its position", "[null,1]", { [2] = 1 } },
-    { "later duplicate key wins", '{"a":1,"a":2}', { a = 2 } },
-    { "null removes an earlier duplicate", '{"a":1,"a":null}', {} },
+    { "the same key in two objects", '{"a":{"a":1},"b":{"a":2}}', { a = { a = 1 }, b = { a = 2 } } },
     { "empty list", "[]", {} },
     { "empty object", "{}", {} },
     { "white space everywhere", ' \t\r\n{ "a" : [ 1 , 2 ] }\n ', { a = { 1, 2 } } },
@@ -83,6 +82,11 @@ local errors = {
     { '{\n  "a": [1,\n    2 3]\n}', "expected ']' or ',' at line 3 col 8" },
     { '{\n"a":\n  "b\n"}', "control character in string at line 3 col 5" },
     { "\n\n   @", "unexpected character '@' at line 3 col 4" },
+    -- A key appears once: readers that keep the first or the last disagree.
+    { '{"a":1,"a":2}', "duplicate key 'a' at line 1 col 8" },
+    { '{"a":1,"a":null}', "duplicate key 'a' at line 1 col 8" },
+    { '{"a":null,"a":1}', "duplicate key 'a' at line 1 col 11" },
+    { '{"a":1,"b":{"a":2,"a":3}}', "duplicate key 'a' at line 1 col 19" },
 }
 for _, case in ipairs(errors) do
     local text, expected = case[1], case[2]
@@ -107,6 +111,37 @@ ok, err = pcall(JSON.raw_decode, string.rep('{"a":', limit + 1))
 assert(not ok and err == "nesting deeper than 1000 levels at line 1 col 5001", tostring(err))
 ok, err = pcall(JSON.raw_decode, string.rep("[", 200000))
 assert(not ok and err == "nesting deeper than 1000 levels at line 1 col 1001", tostring(err))
+
+-- Exact numbers: with the option, a number that the 32-bit number model would
+-- change is refused; one that prints back as the number written is kept.
+local EXACT = { exact_numbers = true }
+local kept = {
+    { "[2147483647, -2147483648]", { math.maxinteger, math.mininteger } },
+    { "[0.1, 2.50, 1.5e3, 1E22]", { 0.1, 2.5, 1500.0, 1e22 } },
+    { "[-0, 0e999, 007, 0x10, 0x7fffffff]", { 0, 0.0, 7, 16, 2147483647 } },
+}
+for _, case in ipairs(kept) do
+    local ok, got = pcall(JSON.raw_decode, case[1], EXACT)
+    assert(ok and same(got, case[2]), case[1] .. ": " .. tostring(got))
+end
+local changed = {
+    { "[3000000100]", "3000000100", "3e+09" },
+    { "[1e39]", "1e39", "inf" },
+    { "[-1e39]", "-1e39", "-inf" },
+    { "[2147483648]", "2147483648", "2.147484e+09" },
+    { "[123.456789]", "123.456789", "123.4568" },
+    { "[1e-50]", "1e-50", "0.0" },
+    { "[0xffffffff]", "0xffffffff", "-1" },
+}
+for _, case in ipairs(changed) do
+    local ok, err = pcall(JSON.raw_decode, case[1], EXACT)
+    local expected = "number '" .. case[2] .. "' does not fit the 32-bit number model (it would become "
+        .. case[3] .. ") at line 1 col 2"
+    assert(not ok and err == expected, case[1] .. ": " .. tostring(err))
+    assert(pcall(JSON.raw_decode, case[1]), case[1] .. " without the option")
+end
+ok, err = pcall(JSON.decode, '{"n":3000000100}', EXACT)
+assert(not ok and ends_with(err, "(it would become 3e+09) at line 1 col 6"), tostring(err))
 
 -- decode: unwrapping and its checks.
 local document = '{"a":[1,2],"b":"x"}'

@@ -327,6 +327,12 @@ local SUITE = {
     { "n_structure_open_array_object", string.rep('[{"":', 50000) .. "\n" },
 }
 
+-- Valid documents that the decoder refuses by design: a key appears once.
+local REFUSED_ON_PURPOSE = {
+    y_object_duplicated_key = true,
+    y_object_duplicated_key_and_value = true,
+}
+
 -- Invalid documents that the decoder accepts by design.
 local ACCEPTED_ON_PURPOSE = {
     n_array_extra_comma = true,
@@ -361,6 +367,7 @@ local MESSAGES = {
     "^invalid number '.*'$",
     "^invalid literal '.*'$",
     "^nesting deeper than 1000 levels$",
+    "^duplicate key '.*'$",
 }
 
 local function is_decoder_error(err)
@@ -379,7 +386,9 @@ for _, case in ipairs(SUITE) do
     local kind = name:sub(1, 1)
     local ok, err = pcall(JSON.raw_decode, text)
     local fine
-    if kind == "y" then
+    if kind == "y" and REFUSED_ON_PURPOSE[name] then
+        fine = not ok and is_decoder_error(err)
+    elseif kind == "y" then
         fine = ok
     elseif kind == "n" then
         fine = (ok and ACCEPTED_ON_PURPOSE[name]) or (not ok and not ACCEPTED_ON_PURPOSE[name] and is_decoder_error(err))

@@ -2,13 +2,6 @@
 -- Shared helpers: type, codec registry, iterators, tree walkers, predicates,
 -- tokeniser, debug printers and the heap guard.
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-    return tostring(err)
-end
-
 -- Runs f with print, warn and printerr captured; returns the texts of each.
 local function captured(f, ...)
     local saved = {print = print, warn = warn, printerr = printerr}

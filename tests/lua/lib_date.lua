@@ -2,12 +2,6 @@
 -- Calendar dates: parsing, formatting, day numbers, weekdays and arithmetic.
 local date = require('date')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- Known days since 1970-01-01, ISO weekdays (Monday 1) and days of the year.
 local known = {
     {'1970-01-01', 0, 4, 1}, {'2000-01-01', 10957, 6, 1}, {'2038-01-19', 24855, 2, 19},

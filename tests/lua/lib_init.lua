@@ -2,13 +2,6 @@
 -- The environment built by the start-up script: globals, aliases, version,
 -- configuration defaults, the loaders, fatal, the conversion functions and BENCH.
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-    return tostring(err)
-end
-
 local function captured(name, f, ...)
     local saved = _G[name]
     local texts = {}

@@ -2,12 +2,6 @@
 -- The finite-state machine: transitions, refusals and callbacks.
 local machine = require('statemachine')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 -- The parser's machine: several entries of one event name add up.
 local events = {
     {name = 'enter_rule', from = {'init', 'rule', 'scenario'}, to = 'rule'},

@@ -2,11 +2,6 @@
 -- OCTET construction, operators and byte functions, seen from scripts.
 local O = require'octet'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
 local hex = O.from_hex
 local empty = O.chop(hex('00'))  -- the first part of a chop at 0
 
@@ -139,10 +134,11 @@ assert(nine:popcount_hamming(hex('00000000000000ff00ffff')) == 8)
 -- Text form and the collector.
 assert(tostring(hex('414243')) == 'QUJD')
 fails('base64 cannot encode an empty string', tostring, empty)
-local gone = O.from_string('abc')
-gone:__gc()
-fails('NULL variable in o_arg', function() return #gone end)
-gone = nil
+-- Only the collector destroys an OCTET (see class_collectors.lua): a script's call is refused.
+local kept = O.from_string('abc')
+fails("__gc of korrin.octet is the collector's alone", kept.__gc, kept)
+assert(#kept == 3 and kept:str() == 'abc')
+kept = nil
 collectgarbage('collect')
 
 -- The class opened for the first time from inside a coroutine.

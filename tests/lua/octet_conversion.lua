@@ -4,12 +4,6 @@
 -- metatable is swapped for a registry entry of that type name.
 local O = require'octet'
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
 local registry = debug.getregistry()
 local octet_mt = getmetatable(O.zero(1))
 

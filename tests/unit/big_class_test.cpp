@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "crypto/big.h"
-#include "crypto/random.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/korrin.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "lauxlib.h"
 #include "lua.h"
 

@@ -149,8 +149,8 @@ kit::G2 twist_point_outside_subgroup() {
     }
 }
 
-kit::Scalar order_r() {
-    kit::Scalar r;
+kit::big384 order_r() {
+    kit::big384 r;
     for (int i = 0; i < 6; i++) r.limb[i] = kit::curve::kR[i];
     return r;
 }

@@ -164,7 +164,7 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
         }
         EXPECT_EQ(mpz_of_fp(fp_inv(a)), inv);
         EXPECT_EQ(mpz_of_fp(fp_inv_vartime(a)), inv);
-        EXPECT_EQ(mpz_of_fp(fp_inv_const(a)), inv);
+        EXPECT_EQ(mpz_of_fp(fp_pow_vartime(a, fp_internal::kPMinus2)), inv);
 
         int legendre = mpz_legendre(ma.get(), p.get());
         EXPECT_EQ(fp_is_square(a), legendre == 1 ? 1u : 0u);
@@ -256,7 +256,7 @@ Mpz mpz_of_words(const uint64_t *w, size_t n) {
 
 // Scalars with every limb pattern that stresses the reductions: zero, small, r − 1, r, multiples
 // of r plus small values, and the largest 384-bit value, plus random ones.
-std::vector<Scalar> sample_scalars(SeededRng &rng) {
+std::vector<big384> sample_scalars(SeededRng &rng) {
     Mpz r(table::kR);
     std::vector<Mpz> values;
     for (long k : {0L, 1L, 2L}) {
@@ -298,13 +298,13 @@ std::vector<Scalar> sample_scalars(SeededRng &rng) {
         mpz_sub_ui(above.get(), above.get(), 1);
         values.push_back(above);
     }
-    std::vector<Scalar> out;
+    std::vector<big384> out;
     for (const Mpz &m : values) {
         auto l = test::limbs_of_mpz<6>(m);
-        out.push_back(Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}});
+        out.push_back(big384{{l[0], l[1], l[2], l[3], l[4], l[5]}});
     }
     for (int n = 0; n < 50; ++n) {
-        Scalar k;
+        big384 k;
         for (auto &w : k.limb) w = rng.next();
         if (n % 3 == 1) k.limb[5] = k.limb[4] = 0;  // below 2^256
         out.push_back(k);
@@ -318,11 +318,11 @@ TEST(KitScalar, ReductionAndSplitsMatchGmp) {
     Mpz r(table::kR), u(table::kU), u2, lambda;
     mpz_mul(u2.get(), u.get(), u.get());
     mpz_sub_ui(lambda.get(), u2.get(), 1);
-    for (const Scalar &k : sample_scalars(rng)) {
+    for (const big384 &k : sample_scalars(rng)) {
         Mpz mk = mpz_of_words(k.limb, 6), kr;
         SCOPED_TRACE(mk.hex());
         mpz_mod(kr.get(), mk.get(), r.get());
-        Scalar red = scalar_reduce(k);
+        big384 red = scalar_reduce(k);
         EXPECT_EQ(mpz_of_words(red.limb, 6), kr);
 
         // k ≡ k0 + k1·λ (mod r), both halves short
@@ -352,26 +352,27 @@ TEST(KitScalar, ReductionAndSplitsMatchGmp) {
     }
 }
 
+// Scalars enter and leave as big-endian bytes through the 384-bit integers' conversions.
 TEST(KitScalar, Bytes) {
     uint8_t big[48];
     for (int i = 0; i < 48; ++i) big[i] = static_cast<uint8_t>(i + 1);
-    Scalar k;
-    ASSERT_TRUE(scalar_from_bytes(k, big, 48));
+    big384 k;
+    ASSERT_EQ(big384_from_bytes(k, big, 48), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0x292a2b2c2d2e2f30ULL);
     EXPECT_EQ(k.limb[5], 0x0102030405060708ULL);
     uint8_t back[48];
-    scalar_to_bytes(back, k);
+    ASSERT_EQ(big384_to_bytes(k, back, 48), big384_status::ok);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 48), std::vector<uint8_t>(big, big + 48));
     // short inputs are left-padded, long ones refused
     const uint8_t two[2] = {0x01, 0x02};
-    ASSERT_TRUE(scalar_from_bytes(k, two, 2));
+    ASSERT_EQ(big384_from_bytes(k, two, 2), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0x0102u);
     EXPECT_EQ(k.limb[1] | k.limb[2] | k.limb[3] | k.limb[4] | k.limb[5], 0u);
-    ASSERT_TRUE(scalar_from_bytes(k, nullptr, 0));
+    ASSERT_EQ(big384_from_bytes(k, nullptr, 0), big384_status::ok);
     EXPECT_EQ(k.limb[0], 0u);
     uint8_t too_long[49] = {};
-    EXPECT_FALSE(scalar_from_bytes(k, too_long, 49));
-    EXPECT_FALSE(scalar_from_bytes(k, nullptr, 3));
+    EXPECT_NE(big384_from_bytes(k, too_long, 49), big384_status::ok);
+    EXPECT_NE(big384_from_bytes(k, nullptr, 3), big384_status::ok);
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ std::string hex_of(const G1 &p) {
     return test::to_hex(out, n);
 }
 
-Scalar scalar_of_mpz(const Mpz &m) {
+big384 scalar_of_mpz(const Mpz &m) {
     auto l = test::limbs_of_mpz<6>(m);
-    return Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}};
+    return big384{{l[0], l[1], l[2], l[3], l[4], l[5]}};
 }
 
-Scalar order_r() {
+big384 order_r() {
     return scalar_of_mpz(Mpz(table::kR));
 }
 
@@ -135,7 +135,7 @@ TEST(KitG1, ScalarMultiplicationMatchesDoubleAndAdd) {
     mpz_sub_ui(t.get(), t.get(), 1);
     scalars.push_back(t);  // the largest 384-bit value
     for (int n = 0; n < 4; ++n) {
-        Scalar k{{rng.next(), rng.next(), rng.next(), rng.next(), rng.next(), rng.next()}};
+        big384 k{{rng.next(), rng.next(), rng.next(), rng.next(), rng.next(), rng.next()}};
         scalars.push_back(test::mpz_of_limbs(std::array<uint64_t, 6>{
             k.limb[0], k.limb[1], k.limb[2], k.limb[3], k.limb[4], k.limb[5]}));
     }
@@ -143,7 +143,7 @@ TEST(KitG1, ScalarMultiplicationMatchesDoubleAndAdd) {
     G1 outside = random_curve_point(rng);
     for (const Mpz &m : scalars) {
         SCOPED_TRACE(m.hex());
-        Scalar k = scalar_of_mpz(m);
+        big384 k = scalar_of_mpz(m);
         G1 expect = reference_mul(g, m);
         EXPECT_EQ(g1_eq(g1_mul(g, k), expect), 1u);
         EXPECT_EQ(g1_eq(g1_mul_vartime(g, k), expect), 1u);
@@ -151,7 +151,7 @@ TEST(KitG1, ScalarMultiplicationMatchesDoubleAndAdd) {
         // off the subgroup only the plain multiplication is [k]P
         EXPECT_EQ(g1_eq(g1_mul_any(outside, k), reference_mul(outside, m)), 1u);
     }
-    EXPECT_EQ(g1_is_infinity(g1_mul(g1_infinity(), scalar_from_u64(5))), 1u);
+    EXPECT_EQ(g1_is_infinity(g1_mul(g1_infinity(), big384{{5}})), 1u);
 }
 
 TEST(KitG1, EndomorphismActsAsLambda) {
@@ -167,8 +167,8 @@ TEST(KitG1, EndomorphismActsAsLambda) {
 TEST(KitG1, SubgroupTestAgreesWithOrderR) {
     SeededRng rng(kSeed + 2);
     SCOPED_TRACE(rng.trace());
-    Scalar r = order_r();
-    Scalar h{{curve::kH1[0], curve::kH1[1], 0, 0, 0, 0}};
+    big384 r = order_r();
+    big384 h{{curve::kH1[0], curve::kH1[1], 0, 0, 0, 0}};
     std::vector<G1> points = {g1_infinity(), g1_generator()};
     // points of order 3: x = 0 (15 is a square modulo p)
     G1 order3;
@@ -210,18 +210,18 @@ TEST(KitG1, HashMapKnownAnswerAndSubgroup) {
     std::vector<uint8_t> h = from_hex(kSha512Abc);
     ASSERT_EQ(h.size(), 64u);
     G1 p;
-    ASSERT_TRUE(g1_map(p, h.data()));
+    ASSERT_TRUE(g1_map_vartime(p, h.data()));
     EXPECT_EQ(hex_of(p), kHashAbcBytes);
     EXPECT_EQ(g1_in_subgroup_vartime(p), 1u);
     EXPECT_EQ(g1_is_infinity(g1_mul_any(p, order_r())), 1u);
     // the last 16 bytes are not used
     for (size_t i = 48; i < 64; ++i) h[i] ^= 0xA5;
     G1 same;
-    ASSERT_TRUE(g1_map(same, h.data()));
+    ASSERT_TRUE(g1_map_vartime(same, h.data()));
     EXPECT_EQ(g1_eq(same, p), 1u);
     h[0] ^= 1;
     G1 other;
-    ASSERT_TRUE(g1_map(other, h.data()));
+    ASSERT_TRUE(g1_map_vartime(other, h.data()));
     EXPECT_EQ(g1_eq(other, p), 0u);
     EXPECT_EQ(g1_in_subgroup_vartime(other), 1u);
 }

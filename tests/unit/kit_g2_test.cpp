@@ -43,12 +43,12 @@ std::string hex_of(const G2 &p) {
     return test::to_hex(out, n);
 }
 
-Scalar scalar_of_mpz(const Mpz &m) {
+big384 scalar_of_mpz(const Mpz &m) {
     auto l = test::limbs_of_mpz<6>(m);
-    return Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}};
+    return big384{{l[0], l[1], l[2], l[3], l[4], l[5]}};
 }
 
-Scalar order_r() {
+big384 order_r() {
     return scalar_of_mpz(Mpz(table::kR));
 }
 
@@ -140,7 +140,7 @@ TEST(KitG2, ScalarMultiplicationMatchesDoubleAndAdd) {
     for (size_t n = 0; n < scalars.size(); ++n) {
         const Mpz &m = scalars[n];
         SCOPED_TRACE(m.hex());
-        Scalar k = scalar_of_mpz(m);
+        big384 k = scalar_of_mpz(m);
         G2 expect = reference_mul(g, m);
         EXPECT_EQ(g2_eq(g2_mul(g, k), expect), 1u);
         EXPECT_EQ(g2_eq(g2_mul_vartime(g, k), expect), 1u);
@@ -169,7 +169,7 @@ TEST(KitG2, PsiIsMultiplicationByP) {
 TEST(KitG2, SubgroupTestAgreesWithOrderR) {
     SeededRng rng(kSeed + 3);
     SCOPED_TRACE(rng.trace());
-    Scalar r = order_r();
+    big384 r = order_r();
     std::vector<G2> points = {g2_infinity(), g2_generator()};
     for (int n = 0; n < 4; ++n) {
         G2 p = random_twist_point(rng);
@@ -181,7 +181,7 @@ TEST(KitG2, SubgroupTestAgreesWithOrderR) {
     uint8_t h[64];
     rng.fill(h);
     G2 mapped;
-    ASSERT_TRUE(g2_map(mapped, h));
+    ASSERT_TRUE(g2_map_vartime(mapped, h));
     points.push_back(rescaled(mapped, rng));
     for (const G2 &p : points) {
         uint64_t in_subgroup = g2_is_infinity(g2_mul_any(p, r));
@@ -192,13 +192,13 @@ TEST(KitG2, SubgroupTestAgreesWithOrderR) {
 TEST(KitG2, HashMapKnownAnswerAndSubgroup) {
     std::vector<uint8_t> h = from_hex(kSha512Abc);
     G2 q;
-    ASSERT_TRUE(g2_map(q, h.data()));
+    ASSERT_TRUE(g2_map_vartime(q, h.data()));
     EXPECT_EQ(hex_of(q), kHashAbcBytes);
     EXPECT_EQ(fp2_eq(q.z, fp2_one()), 1u);  // affine
     EXPECT_EQ(g2_is_infinity(g2_mul_any(q, order_r())), 1u);
     for (size_t i = 48; i < 64; ++i) h[i] ^= 0x5A;
     G2 same;
-    ASSERT_TRUE(g2_map(same, h.data()));
+    ASSERT_TRUE(g2_map_vartime(same, h.data()));
     EXPECT_EQ(g2_eq(same, q), 1u);
 }
 

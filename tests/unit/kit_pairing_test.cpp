@@ -65,20 +65,20 @@ std::string gt_hex(const Fp12 &f) {
     return test::to_hex(bytes, kFp12Bytes);
 }
 
-Scalar random_scalar(SeededRng &rng) {
-    Scalar k;
+big384 random_scalar(SeededRng &rng) {
+    big384 k;
     for (auto &l : k.limb) l = rng.next();
     return k;
 }
 
-Mpz mpz_of_scalar(const Scalar &k) {
+Mpz mpz_of_scalar(const big384 &k) {
     std::array<uint64_t, 6> l{k.limb[0], k.limb[1], k.limb[2], k.limb[3], k.limb[4], k.limb[5]};
     return test::mpz_of_limbs(l);
 }
 
-Scalar scalar_of_mpz(const Mpz &m) {
+big384 scalar_of_mpz(const Mpz &m) {
     auto l = test::limbs_of_mpz<6>(m);
-    return Scalar{{l[0], l[1], l[2], l[3], l[4], l[5]}};
+    return big384{{l[0], l[1], l[2], l[3], l[4], l[5]}};
 }
 
 Fp12 fp12_pow_mpz(const Fp12 &a, const Mpz &e) {
@@ -98,8 +98,8 @@ TEST(KitPairing, KnownAnswerForHashedPoints) {
     std::vector<uint8_t> h = test::from_hex(kSha512Abc);
     G1 p;
     G2 q;
-    ASSERT_TRUE(g1_map(p, h.data()));
-    ASSERT_TRUE(g2_map(q, h.data()));
+    ASSERT_TRUE(g1_map_vartime(p, h.data()));
+    ASSERT_TRUE(g2_map_vartime(q, h.data()));
     EXPECT_EQ(gt_hex(pairing(q, p)), kPairingHashAbc);
 }
 
@@ -130,11 +130,11 @@ TEST(KitPairing, BilinearAndNonDegenerate) {
     EXPECT_EQ(fp12_is_one(base), 0u);
     EXPECT_EQ(gt_is_member_vartime(base), 1u);
     // e^r = 1
-    EXPECT_EQ(fp12_is_one(gt_pow(base, Scalar{{curve::kR[0], curve::kR[1], curve::kR[2],
+    EXPECT_EQ(fp12_is_one(gt_pow(base, big384{{curve::kR[0], curve::kR[1], curve::kR[2],
                                                curve::kR[3], curve::kR[4], curve::kR[5]}})),
               1u);
     for (int n = 0; n < 3; ++n) {
-        Scalar a = random_scalar(rng), b = random_scalar(rng);
+        big384 a = random_scalar(rng), b = random_scalar(rng);
         Fp12 lhs = pairing(g2_mul(g2_generator(), b), g1_mul(g1_generator(), a));
         Mpz ab, r(table::kR);
         mpz_mul(ab.get(), mpz_of_scalar(a).get(), mpz_of_scalar(b).get());
@@ -187,9 +187,9 @@ TEST(KitPairing, GtPowMatchesPlainPower) {
     Fp12 g = pairing_of_generators();
     Mpz r(table::kR);
     for (int n = 0; n < 4; ++n) {
-        Scalar k = random_scalar(rng);
-        if (n == 0) k = scalar_from_u64(0);
-        if (n == 1) k = scalar_from_u64(1);
+        big384 k = random_scalar(rng);
+        if (n == 0) k = big384{{0}};
+        if (n == 1) k = big384{{1}};
         Mpz e = mpz_of_scalar(k);
         mpz_mod(e.get(), e.get(), r.get());
         EXPECT_EQ(fp12_eq(gt_pow(g, k), fp12_pow_mpz(g, e)), 1u);

@@ -94,7 +94,7 @@ TEST(KitTower, FieldIdentities) {
                   1u);
         EXPECT_EQ(fp2_eq(fp2_sqr(a2), fp2_mul(a2, a2)), 1u);
         EXPECT_EQ(fp2_eq(fp2_mul(a2, fp2_inv(a2)), fp2_one()), 1u);
-        EXPECT_EQ(fp2_eq(fp2_inv(a2), fp2_inv_const(a2)), 1u);
+        EXPECT_EQ(fp2_eq(fp2_inv(a2), fp2_mul_fp(fp2_conj(a2), fp_inv_vartime(fp2_norm(a2)))), 1u);
         // schoolbook product with i² = −1
         Fp2 school{fp_sub(fp_mul(a2.c0, b2.c0), fp_mul(a2.c1, b2.c1)),
                    fp_add(fp_mul(a2.c0, b2.c1), fp_mul(a2.c1, b2.c0))};

@@ -25,8 +25,9 @@
 //   stderr-absent    fragments that must not appear in the error stream.
 //   Without output or output-hex the output stream is not checked.
 //
-// Settings of the configuration string persist from run to run in one
-// process, so every case starts from a full reset.
+// Settings of the configuration string and the exit status persist from run
+// to run in one process, so every case starts from a full reset and from the
+// exit status of a fresh process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "host/context.h"
 #include "host/korrin.h"
 
 namespace {
@@ -181,6 +183,7 @@ run_result run_case(const korscript_case &c) {
     std::string script = program ? replace_all(*program, "<CR>", "\r") : *c.section("lua");
     std::string conf = kReset + (c.section("conf") ? *c.section("conf") : std::string());
     std::vector<char> out(kOutSize, 0), err(kErrSize, 0);
+    EXITCODE = 1;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status =

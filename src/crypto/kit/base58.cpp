@@ -109,11 +109,12 @@ void expand_limbs_to_digits(uint8_t *buf, size_t stored, uint32_t top) {
 
 }  // namespace
 
-int base58_digit_value(unsigned char c) {
+int base58_digit_value_vartime(unsigned char c) {
     return kDigitTable[c];
 }
 
-bool base58_encode(const uint8_t *src, size_t len, char *dst, size_t capacity, size_t *text_len) {
+bool base58_encode_vartime(const uint8_t *src, size_t len, char *dst, size_t capacity,
+                           size_t *text_len) {
     size_t zeros = 0;
     while (zeros < len && src[zeros] == 0) zeros++;
     if (zeros > capacity) return false;
@@ -137,7 +138,8 @@ bool base58_encode(const uint8_t *src, size_t len, char *dst, size_t capacity, s
     return true;
 }
 
-bool base58_decode(const char *text, size_t len, uint8_t *dst, size_t capacity, size_t *out_len) {
+bool base58_decode_vartime(const char *text, size_t len, uint8_t *dst, size_t capacity,
+                           size_t *out_len) {
     const auto *t = reinterpret_cast<const unsigned char *>(text);
     size_t zeros = 0;
     while (zeros < len && t[zeros] == '1') zeros++;

@@ -22,7 +22,7 @@ inline constexpr std::array<uint64_t, 2> kH1 = table::hex_limbs<2>(table::kH1);
 
 // (u − 1)/3 (63 bits; u ≡ 1 mod 3), a factor of the G1 cofactor and of the final exponentiation.
 constexpr uint64_t u_minus_1_over_3() {
-    unsigned __int128 u = (static_cast<unsigned __int128>(kU[1]) << 64) | kU[0];
+    limb_wide u = (static_cast<limb_wide>(kU[1]) << 64) | kU[0];
     return static_cast<uint64_t>((u - 1) / 3);
 }
 inline constexpr uint64_t kUMinus1Over3 = u_minus_1_over_3();
@@ -65,7 +65,7 @@ inline constexpr std::array<Fp, 6> kFrob2 = powers_of_gamma();
 
 // ψ(x, y) = (x̄·F⁻², ȳ·F⁻³), the untwist–Frobenius–twist endomorphism of the twist; on G2 it is
 // multiplication by p, which is u modulo r.
-inline constexpr Fp2 kFInv = fp2_inv_const(kF);
+inline constexpr Fp2 kFInv = fp2_inv(kF);
 inline constexpr Fp2 kPsiX = fp2_mul(kFInv, kFInv);
 inline constexpr Fp2 kPsiY = fp2_mul(kPsiX, kFInv);
 // ψ²(x, y) = (x·N(F⁻²), y·N(F⁻³)): applying ψ twice multiplies by a constant and its conjugate.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "crypto/kit/wipe.h"
+
 namespace kor::kit {
 namespace {
 
@@ -27,14 +29,14 @@ uint32_t load32(const uint8_t *p) {
 }
 
 void refill(drbg &g) {
-    chacha20_block(g.state, g.block);
+    drbg_chacha20_block(g.state, g.block);
     g.used = 0;
     if (++g.state[12] == 0) ++g.state[13];
 }
 
 }  // namespace
 
-void chacha20_block(const uint32_t input[16], uint8_t out[64]) {
+void drbg_chacha20_block(const uint32_t input[16], uint8_t out[64]) {
     uint32_t x[16];
     std::memcpy(x, input, sizeof x);
     for (int round = 0; round < 10; round++) {
@@ -68,8 +70,7 @@ void drbg_seed(drbg &g, const uint8_t *seed, size_t n) {
     g.state[12] = 0;
     for (int i = 0; i < 3; i++) g.state[13 + i] = load32(h + 32 + 4 * i);
     g.used = sizeof g.block;
-    volatile uint8_t *wipe = h;
-    for (size_t i = 0; i < sizeof h; i++) wipe[i] = 0;
+    wipe_zero(h, sizeof h);
 }
 
 uint8_t drbg_byte(drbg &g) {
@@ -90,8 +91,7 @@ void drbg_fill(drbg &g, uint8_t *out, size_t n) {
 }
 
 void drbg_wipe(drbg &g) {
-    volatile uint8_t *p = reinterpret_cast<volatile uint8_t *>(&g);
-    for (size_t i = 0; i < sizeof g; i++) p[i] = 0;
+    wipe_zero(&g, sizeof g);
 }
 
 }  // namespace kor::kit

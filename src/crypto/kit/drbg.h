@@ -24,6 +24,6 @@ void drbg_fill(drbg &g, uint8_t *out, size_t n);
 void drbg_wipe(drbg &g);
 
 // One ChaCha20 block of the given state (16 words), written little-endian.
-void chacha20_block(const uint32_t input[16], uint8_t out[64]);
+void drbg_chacha20_block(const uint32_t input[16], uint8_t out[64]);
 
 }  // namespace kor::kit

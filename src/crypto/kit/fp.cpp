@@ -31,10 +31,7 @@ Fp pow_fixed_window(const Fp &a, const std::array<uint64_t, 6> &e) {
 }
 
 bool ge_p(const uint64_t v[N]) {
-    for (int j = N - 1; j >= 0; --j) {
-        if (v[j] != fp_internal::P[j]) return v[j] > fp_internal::P[j];
-    }
-    return true;
+    return limbs_compare<N>(v, fp_internal::P.data()) >= 0;
 }
 
 void read_be(uint64_t v[N], const uint8_t in[kFpBytes]) {
@@ -48,7 +45,8 @@ void read_be(uint64_t v[N], const uint8_t in[kFpBytes]) {
 // R³ mod p: turns the plain inverse of a Montgomery value back into Montgomery form.
 constexpr auto kR3 = fp_internal::pow2_mod_p(1152);
 
-// Plain-integer operations for the binary extended Euclid of fp_inv_vartime.
+// Plain-integer operations for the binary extended Euclid of fp_inv_vartime. Its values are
+// public, so the comparison stops at the first limb that decides it.
 bool is_zero(const uint64_t v[N]) {
     uint64_t acc = 0;
     for (int j = 0; j < N; ++j) acc |= v[j];
@@ -69,8 +67,7 @@ bool less(const uint64_t a[N], const uint64_t b[N]) {
 }
 
 void sub_in_place(uint64_t a[N], const uint64_t b[N]) {
-    uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) a[j] = fp_internal::subb(a[j], b[j], borrow);
+    limbs_sub<N>(a, a, b);
 }
 
 void shr1(uint64_t a[N]) {
@@ -82,7 +79,7 @@ void shr1(uint64_t a[N]) {
 void half_mod_p(uint64_t x[N]) {
     if (x[0] & 1) {
         uint64_t carry = 0;
-        for (int j = 0; j < N; ++j) x[j] = fp_internal::addc(x[j], fp_internal::P[j], carry);
+        for (int j = 0; j < N; ++j) x[j] = limb_addc(x[j], fp_internal::P[j], carry);
         // x + p < 2^384, so no carry is lost
     }
     shr1(x);
@@ -94,7 +91,7 @@ void sub_mod_p(uint64_t x[N], const uint64_t y[N]) {
     sub_in_place(x, y);
     if (under) {
         uint64_t carry = 0;
-        for (int j = 0; j < N; ++j) x[j] = fp_internal::addc(x[j], fp_internal::P[j], carry);
+        for (int j = 0; j < N; ++j) x[j] = limb_addc(x[j], fp_internal::P[j], carry);
     }
 }
 
@@ -104,7 +101,7 @@ Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
     return mont_mul(a, b);
 }
 
-Fp fp_inv(const Fp &a) {
+Fp fp_internal::inv_runtime(const Fp &a) {
     return pow_fixed_window(a, fp_internal::kPMinus2);
 }
 

@@ -2,8 +2,7 @@
 // form (a·2^384 mod p), always fully reduced into [0, p).
 //
 // Constant time: every function here runs in time independent of the values of its field
-// arguments, except those whose name ends in _vartime, which are for public data only. Exponents
-// given to fp_pow_public are public (they are fixed constants of the kit).
+// arguments, except in the arguments that functions ending in _vartime name as public.
 //
 // The hot primitives are inline and constexpr so that the kit's derived constants (Frobenius
 // coefficients, endomorphism constants) are computed at compile time from the curve table. At run
@@ -17,6 +16,7 @@
 #include <type_traits>
 
 #include "crypto/kit/curve_table.h"
+#include "crypto/kit/limb.h"
 
 namespace kor::kit {
 
@@ -28,39 +28,8 @@ struct Fp {
 
 namespace fp_internal {
 
-using u128 = unsigned __int128;
 inline constexpr int N = 6;
 inline constexpr std::array<uint64_t, N> P = table::hex_limbs<N>(table::kP);
-
-// Keeps the compiler from turning masks back into branches.
-constexpr uint64_t barrier(uint64_t x) {
-    if (!std::is_constant_evaluated()) asm("" : "+r"(x));
-    return x;
-}
-
-// All-ones when bit is 1, zero when bit is 0 (bit must be 0 or 1).
-constexpr uint64_t mask_of(uint64_t bit) {
-    return barrier(0 - bit);
-}
-
-constexpr uint64_t addc(uint64_t a, uint64_t b, uint64_t &carry) {
-    u128 s = static_cast<u128>(a) + b + carry;
-    carry = static_cast<uint64_t>(s >> 64);
-    return static_cast<uint64_t>(s);
-}
-
-constexpr uint64_t subb(uint64_t a, uint64_t b, uint64_t &borrow) {
-    u128 d = static_cast<u128>(a) - b - borrow;
-    borrow = static_cast<uint64_t>(d >> 64) & 1;
-    return static_cast<uint64_t>(d);
-}
-
-// t + a·b + carry, returning the low word and leaving the high word in carry.
-constexpr uint64_t mac(uint64_t t, uint64_t a, uint64_t b, uint64_t &carry) {
-    u128 x = static_cast<u128>(a) * b + t + carry;
-    carry = static_cast<uint64_t>(x >> 64);
-    return static_cast<uint64_t>(x);
-}
 
 // −p⁻¹ mod 2^64 by Newton iteration (each step doubles the correct low bits).
 constexpr uint64_t neg_inverse_of_p0() {
@@ -74,9 +43,8 @@ inline constexpr uint64_t kInv = neg_inverse_of_p0();
 constexpr void reduce_once(uint64_t r[N]) {
     uint64_t d[N];
     uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) d[j] = subb(r[j], P[j], borrow);
-    uint64_t keep = mask_of(borrow);
-    for (int j = 0; j < N; ++j) r[j] = (r[j] & keep) | (d[j] & ~keep);
+    for (int j = 0; j < N; ++j) d[j] = limb_subb(r[j], P[j], borrow);
+    limbs_select<N>(r, limb_mask(borrow), r, d);
 }
 
 // 2^k mod p for k ≥ 0, by modular doubling (compile time only).
@@ -102,13 +70,13 @@ constexpr Fp mont_mul(const Fp &a, const Fp &b) {
     uint64_t t[N] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < N; ++i) {
         uint64_t ca = 0;
-        t[0] = mac(t[0], a.limb[0], b.limb[i], ca);
+        t[0] = limb_mac(t[0], a.limb[0], b.limb[i], ca);
         uint64_t m = t[0] * kInv;
         uint64_t cm = 0;
-        mac(t[0], m, P[0], cm);
+        limb_mac(t[0], m, P[0], cm);
         for (int j = 1; j < N; ++j) {
-            t[j] = mac(t[j], a.limb[j], b.limb[i], ca);
-            t[j - 1] = mac(t[j], m, P[j], cm);
+            t[j] = limb_mac(t[j], a.limb[j], b.limb[i], ca);
+            t[j - 1] = limb_mac(t[j], m, P[j], cm);
         }
         t[N - 1] = ca + cm;
     }
@@ -163,7 +131,7 @@ namespace fp_internal {
 constexpr Fp add_portable(const Fp &a, const Fp &b) {
     Fp r{};
     uint64_t carry = 0;
-    for (int j = 0; j < N; ++j) r.limb[j] = addc(a.limb[j], b.limb[j], carry);
+    for (int j = 0; j < N; ++j) r.limb[j] = limb_addc(a.limb[j], b.limb[j], carry);
     reduce_once(r.limb);  // a + b < 2p < 2^384: no carry out
     return r;
 }
@@ -171,10 +139,10 @@ constexpr Fp add_portable(const Fp &a, const Fp &b) {
 constexpr Fp sub_portable(const Fp &a, const Fp &b) {
     Fp r{};
     uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) r.limb[j] = subb(a.limb[j], b.limb[j], borrow);
-    uint64_t fix = mask_of(borrow);
+    for (int j = 0; j < N; ++j) r.limb[j] = limb_subb(a.limb[j], b.limb[j], borrow);
+    uint64_t fix = limb_mask(borrow);
     uint64_t carry = 0;
-    for (int j = 0; j < N; ++j) r.limb[j] = addc(r.limb[j], P[j] & fix, carry);
+    for (int j = 0; j < N; ++j) r.limb[j] = limb_addc(r.limb[j], P[j] & fix, carry);
     return r;
 }
 
@@ -209,10 +177,10 @@ constexpr Fp fp_dbl(const Fp &a) {
 // a/2: (a + p)/2 when a is odd, a/2 when even (a + p < 2^384, so no bit is lost).
 constexpr Fp fp_half(const Fp &a) {
     using namespace fp_internal;
-    uint64_t odd = mask_of(a.limb[0] & 1);
+    uint64_t odd = limb_mask(a.limb[0] & 1);
     uint64_t t[N];
     uint64_t carry = 0;
-    for (int j = 0; j < N; ++j) t[j] = addc(a.limb[j], P[j] & odd, carry);
+    for (int j = 0; j < N; ++j) t[j] = limb_addc(a.limb[j], P[j] & odd, carry);
     Fp r{};
     for (int j = 0; j < N - 1; ++j) r.limb[j] = (t[j] >> 1) | (t[j + 1] << 63);
     r.limb[N - 1] = t[N - 1] >> 1;
@@ -220,17 +188,15 @@ constexpr Fp fp_half(const Fp &a) {
 }
 
 constexpr uint64_t fp_is_zero(const Fp &a) {
-    uint64_t acc = 0;
-    for (int j = 0; j < 6; ++j) acc |= a.limb[j];
-    return ((acc | (0 - acc)) >> 63) ^ 1;
+    return limbs_is_zero<6>(a.limb);
 }
 
 constexpr Fp fp_neg(const Fp &a) {
     using namespace fp_internal;
-    uint64_t nonzero = mask_of(fp_is_zero(a) ^ 1);
+    uint64_t nonzero = limb_mask(fp_is_zero(a) ^ 1);
     Fp r{};
     uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) r.limb[j] = subb(P[j], a.limb[j], borrow) & nonzero;
+    for (int j = 0; j < N; ++j) r.limb[j] = limb_subb(P[j], a.limb[j], borrow) & nonzero;
     return r;
 }
 
@@ -258,16 +224,13 @@ constexpr Fp fp_sqr(const Fp &a) {
 
 // 1 when a == b, else 0.
 constexpr uint64_t fp_eq(const Fp &a, const Fp &b) {
-    uint64_t acc = 0;
-    for (int j = 0; j < 6; ++j) acc |= a.limb[j] ^ b.limb[j];
-    return ((acc | (0 - acc)) >> 63) ^ 1;
+    return limbs_eq<6>(a.limb, b.limb);
 }
 
 // bit ? b : a, for bit 0 or 1.
 constexpr Fp fp_select(const Fp &a, const Fp &b, uint64_t bit) {
-    uint64_t m = fp_internal::mask_of(bit);
     Fp r{};
-    for (int j = 0; j < 6; ++j) r.limb[j] = (a.limb[j] & ~m) | (b.limb[j] & m);
+    limbs_select<6>(r.limb, limb_mask(bit), b.limb, a.limb);
     return r;
 }
 
@@ -281,9 +244,10 @@ constexpr uint64_t fp_is_odd(const Fp &a) {
     return fp_to_limbs(a)[0] & 1;
 }
 
-// a^e for a public exponent e given as little-endian limbs.
+// a^e for an exponent e given as little-endian limbs, by square-and-multiply: the time depends
+// on e (public), never on a.
 template <size_t L>
-constexpr Fp fp_pow_public(const Fp &a, const std::array<uint64_t, L> &e) {
+constexpr Fp fp_pow_vartime(const Fp &a, const std::array<uint64_t, L> &e) {
     Fp r = fp_one();
     bool started = false;
     for (size_t i = L; i-- > 0;) {
@@ -303,7 +267,7 @@ namespace fp_internal {
 constexpr std::array<uint64_t, N> p_minus(uint64_t k) {
     std::array<uint64_t, N> r{};
     uint64_t borrow = 0;
-    for (int j = 0; j < N; ++j) r[j] = subb(P[j], j == 0 ? k : 0, borrow);
+    for (int j = 0; j < N; ++j) r[j] = limb_subb(P[j], j == 0 ? k : 0, borrow);
     return r;
 }
 constexpr std::array<uint64_t, N> shr(std::array<uint64_t, N> v, int s) {
@@ -314,7 +278,7 @@ constexpr std::array<uint64_t, N> p_plus_1_over_4() {
     // p ≡ 3 mod 4, so (p + 1)/4 = (p − 3)/4 + 1 = ((p − 3) >> 2) + 1.
     auto v = shr(p_minus(3), 2);
     uint64_t carry = 0;
-    for (int j = 0; j < N; ++j) v[j] = addc(v[j], j == 0 ? 1 : 0, carry);
+    for (int j = 0; j < N; ++j) v[j] = limb_addc(v[j], j == 0 ? 1 : 0, carry);
     return v;
 }
 inline constexpr auto kPMinus2 = p_minus(2);
@@ -322,15 +286,20 @@ inline constexpr auto kSqrtExp = p_plus_1_over_4();
 inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
-// Multiplicative inverse by Fermat's little theorem; the inverse of 0 is 0.
-constexpr Fp fp_inv_const(const Fp &a) {
-    return fp_pow_public(a, fp_internal::kPMinus2);
+namespace fp_internal {
+// The run-time inverse (fp.cpp): a^(p−2) with a fixed 4-bit window.
+Fp inv_runtime(const Fp &a);
+}  // namespace fp_internal
+
+// Multiplicative inverse a^(p−2) by Fermat's little theorem; the inverse of 0 is 0. Constant
+// expressions (the kit's derived constants) take the plain square-and-multiply of
+// fp_pow_vartime over the fixed exponent; run time takes the faster windowed form.
+constexpr Fp fp_inv(const Fp &a) {
+    if (std::is_constant_evaluated()) return fp_pow_vartime(a, fp_internal::kPMinus2);
+    return fp_internal::inv_runtime(a);
 }
 
 // ---- out-of-line functions (fp.cpp) ------------------------------------------------------------
-
-// Inverse in constant time; the inverse of 0 is 0.
-Fp fp_inv(const Fp &a);
 
 // Inverse for public values (faster, time depends on a); the inverse of 0 is 0.
 Fp fp_inv_vartime(const Fp &a);

@@ -2,11 +2,6 @@
 
 namespace kor::kit {
 
-Fp2 fp2_inv(const Fp2 &a) {
-    Fp n = fp_inv(fp2_norm(a));
-    return Fp2{fp_mul(a.c0, n), fp_neg(fp_mul(a.c1, n))};
-}
-
 uint64_t fp2_is_square(const Fp2 &a) {
     return fp_is_square(fp2_norm(a));
 }

@@ -85,14 +85,11 @@ constexpr void fp2_cmov(Fp2 &dst, const Fp2 &src, uint64_t bit) {
     fp_cmov(dst.c1, src.c1, bit);
 }
 
-// Inverse through the norm (compile-time capable); the inverse of 0 is 0.
-constexpr Fp2 fp2_inv_const(const Fp2 &a) {
-    Fp n = fp_inv_const(fp2_norm(a));
+// Inverse through the norm: (a0 − a1·i) / (a0² + a1²); the inverse of 0 is 0.
+constexpr Fp2 fp2_inv(const Fp2 &a) {
+    Fp n = fp_inv(fp2_norm(a));
     return Fp2{fp_mul(a.c0, n), fp_neg(fp_mul(a.c1, n))};
 }
-
-// Inverse in constant time; the inverse of 0 is 0.
-Fp2 fp2_inv(const Fp2 &a);
 
 // 1 when a is a non-zero square in Fp2 (its norm is a non-zero square in Fp), else 0.
 uint64_t fp2_is_square(const Fp2 &a);

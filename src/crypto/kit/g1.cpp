@@ -26,7 +26,7 @@ Jac phi(const Jac &p) {
 }
 
 Jac mul_by_u_vartime(const Jac &p) {
-    return point_ops::jac_mul_public_vartime(p, curve::kU.data(), 65);
+    return point_ops::jac_mul_vartime(p, curve::kU.data(), 65);
 }
 
 // [h1]P with h1 = ((u − 1)/3)·(u − 1), as [(u − 1)/3]([u]P − P): the factors have few set bits,
@@ -34,7 +34,7 @@ Jac mul_by_u_vartime(const Jac &p) {
 Jac clear_cofactor_vartime(const Jac &p) {
     static constexpr uint64_t kThird[1] = {curve::kUMinus1Over3};
     Jac t = point_ops::jac_add_vartime(mul_by_u_vartime(p), Jac{p.x, fp_neg(p.y), p.z});
-    return point_ops::jac_mul_public_vartime(t, kThird, 63);
+    return point_ops::jac_mul_vartime(t, kThird, 63);
 }
 
 // y with y² = x³ + 15 and the requested parity, when one exists.
@@ -95,7 +95,7 @@ G1 g1_affine(const G1 &p) {
     return r;
 }
 
-G1 g1_mul(const G1 &p, const Scalar &k) {
+G1 g1_mul(const G1 &p, const big384 &k) {
     // k0 < 2^130 and k1 < 2^129: the top digit (bits 128 to 131) is at most 3, so the recoding
     // never carries past 33 digits.
     constexpr int kDigits = 33;
@@ -107,19 +107,19 @@ G1 g1_mul(const G1 &p, const Scalar &k) {
     Proj tables[2][9];
     point_ops::build_table(tables[0], to_jac(p));
     for (int j = 0; j < 9; ++j) tables[1][j] = phi(tables[0][j]);
-    return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
+    return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }
 
-G1 g1_mul_any(const G1 &p, const Scalar &k) {
+G1 g1_mul_any(const G1 &p, const big384 &k) {
     constexpr int kDigits = 97;  // 384 bits: 96 radix-16 digits and a carry
     int8_t digits[kDigits];
     point_ops::signed_radix16(digits, kDigits, k.limb);
     Proj tables[1][9];
     point_ops::build_table(tables[0], to_jac(p));
-    return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
+    return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }
 
-G1 g1_mul_vartime(const G1 &p, const Scalar &k) {
+G1 g1_mul_vartime(const G1 &p, const big384 &k) {
     return g1_mul(p, k);
 }
 
@@ -139,7 +139,7 @@ bool g1_from_x(G1 &out, const Fp &x) {
     return true;
 }
 
-bool g1_map(G1 &out, const uint8_t h[64]) {
+bool g1_map_vartime(G1 &out, const uint8_t h[64]) {
     Fp x = fp_from_bytes_reduce(h);
     for (int attempt = 0; attempt < 4096; ++attempt) {
         G1 candidate;

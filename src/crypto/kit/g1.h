@@ -5,7 +5,7 @@
 //
 // Constant time: every function except those whose name ends in _vartime, the byte decoders'
 // refusals (which reveal only that the input was refused), the byte writers' choice of the
-// infinity form, and the hash map (its input is public).
+// infinity form.
 // Nothing allocates, throws or aborts; failures are reported through the return value.
 #pragma once
 
@@ -57,16 +57,16 @@ G1 g1_affine(const G1 &p);
 // [k]p for p in the subgroup of order r (the result is [k mod r]p), using the endomorphism
 // φ(x, y) = (β·x, y) = [u² − 1]p. For a point outside that subgroup the result is not [k]p: use
 // g1_mul_any there. Constant time in k and p.
-G1 g1_mul(const G1 &p, const Scalar &k);
+G1 g1_mul(const G1 &p, const big384 &k);
 
 // [k]p for any point of the curve and the full 384-bit k, without the endomorphism (slower).
 // Constant time in k and p.
-G1 g1_mul_any(const G1 &p, const Scalar &k);
+G1 g1_mul_any(const G1 &p, const big384 &k);
 
 // [k]p for public p and k, under the same conditions as g1_mul. It may take time that depends
 // on p and k; today it is the same computation as g1_mul, whose complete formulas already cost
 // no more than a variable-time method would.
-G1 g1_mul_vartime(const G1 &p, const Scalar &k);
+G1 g1_mul_vartime(const G1 &p, const big384 &k);
 
 // 1 when p lies in the subgroup of order r (the point at infinity does), by checking
 // [u²]p = p + φ(p) instead of multiplying by r. Variable time: p is public.
@@ -81,7 +81,7 @@ bool g1_from_x(G1 &out, const Fp &x);
 // cofactor h1 is not infinity; the result is that multiple. The last 16 bytes of h are not
 // used. Returns false only if no such point is found among 4096 consecutive x, which does not
 // happen in practice. Variable time: the input is public.
-bool g1_map(G1 &out, const uint8_t h[64]);
+bool g1_map_vartime(G1 &out, const uint8_t h[64]);
 
 // Writes the 49-byte compressed form (0x02 when the affine y is even, 0x03 when odd, then x), or
 // the two bytes 0x7F 0x7F for the point at infinity. Returns the number of bytes written.

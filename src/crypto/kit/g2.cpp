@@ -30,7 +30,7 @@ P psi2(const P &p) {
 }
 
 Jac mul_by_u_vartime(const Jac &p) {
-    return point_ops::jac_mul_public_vartime(p, curve::kU.data(), 65);
+    return point_ops::jac_mul_vartime(p, curve::kU.data(), 65);
 }
 
 Jac jac_neg(const Jac &p) {
@@ -90,7 +90,7 @@ G2 g2_psi(const G2 &p) {
     return from_jac(psi(to_jac(p)));
 }
 
-G2 g2_mul(const G2 &p, const Scalar &k) {
+G2 g2_mul(const G2 &p, const big384 &k) {
     // digits below u < 2^65: the top digit (bits 64 to 67) is at most 1, so the recoding never
     // carries past 17 digits.
     constexpr int kDigits = 17;
@@ -105,19 +105,19 @@ G2 g2_mul(const G2 &p, const Scalar &k) {
         tables[2][j] = psi2(tables[0][j]);
         tables[3][j] = psi(tables[2][j]);
     }
-    return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
+    return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }
 
-G2 g2_mul_any(const G2 &p, const Scalar &k) {
+G2 g2_mul_any(const G2 &p, const big384 &k) {
     constexpr int kDigits = 97;
     int8_t digits[kDigits];
     point_ops::signed_radix16(digits, kDigits, k.limb);
     Proj tables[1][9];
     point_ops::build_table(tables[0], to_jac(p));
-    return from_jac(point_ops::multi_mul_ct(tables, digits, kDigits));
+    return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }
 
-G2 g2_mul_vartime(const G2 &p, const Scalar &k) {
+G2 g2_mul_vartime(const G2 &p, const big384 &k) {
     return g2_mul(p, k);
 }
 
@@ -126,7 +126,7 @@ uint64_t g2_in_subgroup_vartime(const G2 &p) {
     return point_ops::jac_eq(psi(a), mul_by_u_vartime(a));
 }
 
-bool g2_map(G2 &out, const uint8_t h[64]) {
+bool g2_map_vartime(G2 &out, const uint8_t h[64]) {
     Fp x = fp_from_bytes_reduce(h);
     for (int attempt = 0; attempt < 4096; ++attempt) {
         Fp2 X{fp_one(), x};

@@ -4,8 +4,8 @@
 // at infinity.
 //
 // Constant time: every function except those whose name ends in _vartime, the byte decoder's
-// refusals, the byte writer's choice of the infinity form, and the hash map (its input is
-// public). Nothing allocates, throws or aborts.
+// refusals and the byte writer's choice of the infinity form. Nothing allocates, throws or
+// aborts.
 //
 // Byte form (192 bytes, affine, no prefix): real part of x, imaginary part of x, real part of y,
 // imaginary part of y, each 48 bytes big-endian. The point at infinity is the two bytes 0x7F 0x7F.
@@ -50,15 +50,15 @@ G2 g2_psi(const G2 &p);
 // [k]p for p in the subgroup of order r (the result is [k mod r]p), using the base-u digits of k
 // and ψ = [u]. For a point outside that subgroup the result is not [k]p: use g2_mul_any there.
 // Constant time in k and p.
-G2 g2_mul(const G2 &p, const Scalar &k);
+G2 g2_mul(const G2 &p, const big384 &k);
 
 // [k]p for any point of the twist and the full 384-bit k, without the endomorphism (slower).
 // Constant time in k and p.
-G2 g2_mul_any(const G2 &p, const Scalar &k);
+G2 g2_mul_any(const G2 &p, const big384 &k);
 
 // [k]p for public p and k, under the same conditions as g2_mul. It may take time that depends
 // on p and k; today it is the same computation as g2_mul.
-G2 g2_mul_vartime(const G2 &p, const Scalar &k);
+G2 g2_mul_vartime(const G2 &p, const big384 &k);
 
 // 1 when p lies in the subgroup of order r, by checking ψ(p) = [u]p. Variable time: p is public.
 uint64_t g2_in_subgroup_vartime(const G2 &p);
@@ -68,7 +68,7 @@ uint64_t g2_in_subgroup_vartime(const G2 &p);
 // the result is [u² − u − 1]Q + ψ([u − 1]Q) + ψ²([2]Q) for Q = (X, Y), in affine form. The last
 // 16 bytes of h are not used. Returns false only if no square is found among 4096 consecutive x,
 // which does not happen in practice. Variable time: the input is public.
-bool g2_map(G2 &out, const uint8_t h[64]);
+bool g2_map_vartime(G2 &out, const uint8_t h[64]);
 
 // Writes the 192-byte form, or the two bytes 0x7F 0x7F for the point at infinity. Returns the
 // number of bytes written.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/kit/wipe.h"
+
 namespace kor::kit {
 namespace {
 
@@ -65,7 +67,7 @@ const EVP_CIPHER *fetched_cipher(aes_mode mode, size_t key_bytes) {
         {"AES-128-GCM", "AES-192-GCM", "AES-256-GCM"},
     };
     static EVP_CIPHER *cache[3][3] = {};
-    if (!aes_key_size_ok(key_bytes)) return nullptr;
+    if (!openssl_aes_key_size_ok(key_bytes)) return nullptr;
     auto m = static_cast<size_t>(mode);
     size_t k = (key_bytes - 16) / 8;
     if (!cache[m][k]) cache[m][k] = EVP_CIPHER_fetch(nullptr, names[m][k], nullptr);
@@ -156,7 +158,7 @@ struct gcm_values {
     uint8_t j0[aes_block_bytes];             // pre-counter block of the iv
     uint8_t mask[aes_block_bytes];           // AES_K(J0), the tag mask of the iv
     uint8_t counter[aes_block_bytes];        // inc32(J0), the first block of keystream
-    ~gcm_values() { OPENSSL_cleanse(this, sizeof *this); }
+    ~gcm_values() { wipe_zero(this, sizeof *this); }
 };
 
 // GHASH_H(A || pad || C || pad || [8|A|]_64 || [8|C|]_64), the hash behind every GCM tag.
@@ -189,7 +191,7 @@ bool ghash(bytes_in key, const gcm_values &v, bytes_in a, bytes_in c, uint8_t ou
     xor_block(correction, wanted);
     gf128_mul(correction, v.hash_key);
     xor_block(out, correction);
-    OPENSSL_cleanse(correction, sizeof correction);
+    wipe_zero(correction, sizeof correction);
     return true;
 }
 
@@ -212,7 +214,7 @@ bool gcm_prepare(bytes_in key, bytes_in iv, gcm_values &v) {
 }
 
 bool gcm_check(bytes_in key, bytes_in iv) {
-    return aes_key_size_ok(key.size()) && !iv.empty();
+    return openssl_aes_key_size_ok(key.size()) && !iv.empty();
 }
 
 // GCM assembled from its parts: the keystream from a CTR context and the hash from ghash().
@@ -225,7 +227,7 @@ bool gcm_composed(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t 
     // The hash covers the ciphertext: before the keystream when decrypting (out may be in),
     // after it when encrypting.
     if (decrypting && !ghash(key, v, aad, in, tag)) return false;
-    if (!gcm_ctr32_xor(key, v.counter, in, out)) return false;
+    if (!openssl_gcm_ctr32_xor(key, v.counter, in, out)) return false;
     if (!decrypting && !ghash(key, v, aad, bytes_in(out, in.size()), tag)) return false;
     xor_block(tag, v.mask);
     return true;
@@ -248,7 +250,7 @@ bool gcm_fused_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uin
 
 }  // namespace
 
-size_t digest_bytes(digest_kind kind) {
+size_t openssl_digest_bytes(digest_kind kind) {
     switch (kind) {
         case digest_kind::sha256:
         case digest_kind::sha3_256:
@@ -262,54 +264,54 @@ size_t digest_bytes(digest_kind kind) {
     return 0;
 }
 
-bool digest_start(digest_state &state, digest_kind kind) {
-    digest_release(state);
+bool openssl_digest_start(digest_state &state, digest_kind kind) {
+    openssl_digest_release(state);
     const EVP_MD *md = fetched_digest(kind);
     if (!md) return false;
     state.ctx = EVP_MD_CTX_new();
     state.kind = kind;
     if (state.ctx && EVP_DigestInit_ex2(state.ctx, md, nullptr) == 1) return true;
-    digest_release(state);
+    openssl_digest_release(state);
     return false;
 }
 
-bool digest_feed(digest_state &state, bytes_in data) {
+bool openssl_digest_feed(digest_state &state, bytes_in data) {
     return state.ctx && digest_update(state.ctx, data);
 }
 
-bool digest_finish(digest_state &state, uint8_t *out) {
+bool openssl_digest_finish(digest_state &state, uint8_t *out) {
     const EVP_MD *md = fetched_digest(state.kind);
     return state.ctx && md && EVP_DigestFinal_ex(state.ctx, out, nullptr) == 1 &&
            EVP_DigestInit_ex2(state.ctx, md, nullptr) == 1;
 }
 
-void digest_release(digest_state &state) {
+void openssl_digest_release(digest_state &state) {
     EVP_MD_CTX_free(state.ctx);
     state.ctx = nullptr;
 }
 
-bool digest_of(digest_kind kind, bytes_in data, uint8_t *out) {
+bool openssl_digest_of(digest_kind kind, bytes_in data, uint8_t *out) {
     const EVP_MD *md = fetched_digest(kind);
     md_ctx ctx(EVP_MD_CTX_new());
     return md && ctx && EVP_DigestInit_ex2(ctx.get(), md, nullptr) == 1 &&
            digest_update(ctx.get(), data) && EVP_DigestFinal_ex(ctx.get(), out, nullptr) == 1;
 }
 
-bool hmac(digest_kind kind, bytes_in key, bytes_in message, uint8_t *out) {
+bool openssl_hmac(digest_kind kind, bytes_in key, bytes_in message, uint8_t *out) {
     static const uint8_t no_key = 0;  // OpenSSL wants a key pointer even for an empty key
     const EVP_MD *md = fetched_digest(kind);
     if (!md || key.size() > INT_MAX) return false;
     unsigned int written = 0;
     return HMAC(md, key.empty() ? &no_key : key.data(), static_cast<int>(key.size()),
                 message.data(), message.size(), out, &written) != nullptr &&
-           written == digest_bytes(kind);
+           written == openssl_digest_bytes(kind);
 }
 
-bool kdf2(digest_kind kind, bytes_in z, bytes_out out) {
+bool openssl_kdf2(digest_kind kind, bytes_in z, bytes_out out) {
     const EVP_MD *md = fetched_digest(kind);
     md_ctx ctx(EVP_MD_CTX_new());
     if (!md || !ctx) return false;
-    const size_t block = digest_bytes(kind);
+    const size_t block = openssl_digest_bytes(kind);
     uint8_t digest[digest_max_bytes];
     uint8_t counter[4];
     bool ok = true;
@@ -322,12 +324,12 @@ bool kdf2(digest_kind kind, bytes_in z, bytes_out out) {
         if (ok) std::memcpy(out.data(), digest, take);
         out = out.subspan(take);
     }
-    OPENSSL_cleanse(digest, sizeof digest);
+    wipe_zero(digest, sizeof digest);
     return ok;
 }
 
-bool pbkdf2(digest_kind kind, bytes_in password, bytes_in salt, uint32_t iterations,
-            bytes_out out) {
+bool openssl_pbkdf2(digest_kind kind, bytes_in password, bytes_in salt, uint32_t iterations,
+                    bytes_out out) {
     static const uint8_t nothing = 0;
     const EVP_MD *md = fetched_digest(kind);
     if (!md || iterations < 1 || iterations > INT_MAX || password.size() > INT_MAX ||
@@ -341,30 +343,30 @@ bool pbkdf2(digest_kind kind, bytes_in password, bytes_in salt, uint32_t iterati
                              out.data()) == 1;
 }
 
-bool aes_key_size_ok(size_t n) {
+bool openssl_aes_key_size_ok(size_t n) {
     return n == 16 || n == 24 || n == 32;
 }
 
-bool aes_encrypt_block(bytes_in key, const uint8_t in[aes_block_bytes],
-                       uint8_t out[aes_block_bytes]) {
+bool openssl_aes_encrypt_block(bytes_in key, const uint8_t in[aes_block_bytes],
+                               uint8_t out[aes_block_bytes]) {
     block_encryptor aes(key);
     return aes.encrypt(in, out);
 }
 
-bool gcm_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
-                 uint8_t tag[gcm_tag_bytes]) {
+bool openssl_gcm_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
+                         uint8_t tag[gcm_tag_bytes]) {
     if (!gcm_check(key, iv)) return false;
     if (iv.size() <= kFusedIvMax) return gcm_fused_encrypt(key, iv, aad, in, out, tag);
     return gcm_composed(key, iv, aad, in, out, tag, false);
 }
 
-bool gcm_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
-                 uint8_t tag[gcm_tag_bytes]) {
+bool openssl_gcm_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
+                         uint8_t tag[gcm_tag_bytes]) {
     return gcm_composed(key, iv, aad, in, out, tag, true);
 }
 
-bool gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in,
-                   uint8_t *out) {
+bool openssl_gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in,
+                           uint8_t *out) {
     const EVP_CIPHER *cipher = fetched_cipher(aes_mode::ctr, key.size());
     cipher_ctx ctx(EVP_CIPHER_CTX_new());
     if (!cipher || !ctx) return false;
@@ -382,7 +384,7 @@ bool gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_i
         out += piece;
         store_be32(block + 12, 0);
     }
-    OPENSSL_cleanse(block, sizeof block);
+    wipe_zero(block, sizeof block);
     return ok;
 }
 

@@ -29,7 +29,7 @@ enum class digest_kind : uint8_t { sha256, sha384, sha512, sha3_256, sha3_512 };
 inline constexpr size_t digest_max_bytes = 64;
 
 // Bytes of one digest of the kind: 32, 48 or 64.
-size_t digest_bytes(digest_kind kind);
+size_t openssl_digest_bytes(digest_kind kind);
 
 // A running digest over OpenSSL's EVP interface. A default-constructed state holds nothing;
 // digest_release may be called on it any number of times.
@@ -39,50 +39,52 @@ struct digest_state {
 };
 
 // Prepares state for the kind (allocating its context) in the empty state.
-bool digest_start(digest_state &state, digest_kind kind);
+bool openssl_digest_start(digest_state &state, digest_kind kind);
 // Absorbs the bytes, in order.
-bool digest_feed(digest_state &state, bytes_in data);
-// Writes digest_bytes(kind) bytes of the digest of everything absorbed since the last digest and
-// returns the state to the empty state of its kind.
-bool digest_finish(digest_state &state, uint8_t *out);
+bool openssl_digest_feed(digest_state &state, bytes_in data);
+// Writes openssl_digest_bytes(kind) bytes of the digest of everything absorbed since the last
+// digest and returns the state to the empty state of its kind.
+bool openssl_digest_finish(digest_state &state, uint8_t *out);
 // Frees the context (OpenSSL wipes it) and leaves state empty.
-void digest_release(digest_state &state);
+void openssl_digest_release(digest_state &state);
 
-// One-shot digest of data into digest_bytes(kind) bytes.
-bool digest_of(digest_kind kind, bytes_in data, uint8_t *out);
+// One-shot digest of data into openssl_digest_bytes(kind) bytes.
+bool openssl_digest_of(digest_kind kind, bytes_in data, uint8_t *out);
 
-// HMAC (RFC 2104) of message under key, digest_bytes(kind) bytes.
-bool hmac(digest_kind kind, bytes_in key, bytes_in message, uint8_t *out);
+// HMAC (RFC 2104) of message under key, openssl_digest_bytes(kind) bytes.
+bool openssl_hmac(digest_kind kind, bytes_in key, bytes_in message, uint8_t *out);
 
 // KDF2 (IEEE 1363a) without parameter: out is the concatenation of digest(z || counter) for
 // counter = 1, 2, ... as 4 bytes big-endian, cut to out.size().
-bool kdf2(digest_kind kind, bytes_in z, bytes_out out);
+bool openssl_kdf2(digest_kind kind, bytes_in z, bytes_out out);
 
 // PBKDF2 (RFC 2898) with HMAC of the kind, iterations >= 1; fills out.
-bool pbkdf2(digest_kind kind, bytes_in password, bytes_in salt, uint32_t iterations, bytes_out out);
+bool openssl_pbkdf2(digest_kind kind, bytes_in password, bytes_in salt, uint32_t iterations,
+                    bytes_out out);
 
 inline constexpr size_t aes_block_bytes = 16;
 inline constexpr size_t gcm_tag_bytes = 16;
 
 // True for the AES key sizes 16, 24 and 32 bytes.
-bool aes_key_size_ok(size_t n);
+bool openssl_aes_key_size_ok(size_t n);
 
 // out = AES_key(in), one block.
-bool aes_encrypt_block(bytes_in key, const uint8_t in[aes_block_bytes],
-                       uint8_t out[aes_block_bytes]);
+bool openssl_aes_encrypt_block(bytes_in key, const uint8_t in[aes_block_bytes],
+                               uint8_t out[aes_block_bytes]);
 
 // GCM (SP 800-38D) with any iv of one byte or more: 12 bytes form the counter block with
 // 00 00 00 01, other lengths are hashed. out receives in.size() bytes; in and out may be the
 // same buffer. The tag is the full 16 bytes.
-bool gcm_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
-                 uint8_t tag[gcm_tag_bytes]);
+bool openssl_gcm_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
+                         uint8_t tag[gcm_tag_bytes]);
 // Decrypts in into out and writes the tag computed over aad and the ciphertext. It compares the
 // tag with nothing: the caller decides what a mismatch means.
-bool gcm_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
-                 uint8_t tag[gcm_tag_bytes]);
+bool openssl_gcm_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
+                         uint8_t tag[gcm_tag_bytes]);
 
 // The keystream of GCM: out = in XOR AES_key(cb), AES_key(inc32(cb)), ... where inc32 adds one to
 // the last 32 bits of the counter block modulo 2^32 and leaves its first 96 bits alone.
-bool gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in, uint8_t *out);
+bool openssl_gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in,
+                           uint8_t *out);
 
 }  // namespace kor::kit

@@ -99,7 +99,7 @@ Fp12 miller_batch(const PairInput *in, size_t n) {
 }
 
 // f^e for f in the cyclotomic subgroup and a public exponent of `bits` bits.
-Fp12 cyclotomic_pow_public(const Fp12 &f, const uint64_t *e, int bits) {
+Fp12 cyclotomic_pow_vartime(const Fp12 &f, const uint64_t *e, int bits) {
     Fp12 r = f;
     for (int i = bits - 2; i >= 0; --i) {
         r = fp12_cyclotomic_sqr(r);
@@ -109,7 +109,7 @@ Fp12 cyclotomic_pow_public(const Fp12 &f, const uint64_t *e, int bits) {
 }
 
 Fp12 pow_u(const Fp12 &f) {
-    return cyclotomic_pow_public(f, curve::kU.data(), 65);
+    return cyclotomic_pow_vartime(f, curve::kU.data(), 65);
 }
 
 // f^e for f in the cyclotomic subgroup and a public 64-bit exponent, with sliding windows of up
@@ -186,7 +186,7 @@ Fp12 pairing_product(const G2 *q, const G1 *p, size_t n) {
     return pairing_final_exp(pairing_miller_loop_product(q, p, n));
 }
 
-Fp12 gt_pow(const Fp12 &f, const Scalar &k) {
+Fp12 gt_pow(const Fp12 &f, const big384 &k) {
     constexpr int kDigits = 17;  // base-u digits: as for G2
     uint64_t d[4][2];
     scalar_split_base_u(d, k);
@@ -204,7 +204,7 @@ Fp12 gt_pow(const Fp12 &f, const Scalar &k) {
     auto lookup = [&tables](int i, int8_t digit) {
         uint64_t negative, magnitude;
         point_ops::digit_parts(negative, magnitude, digit);
-        Fp12 x = point_ops::ct_lookup(tables[i], magnitude);
+        Fp12 x = point_ops::scan_lookup(tables[i], magnitude);
         return fp12_select(x, fp12_conj(x), negative);  // the inverse on GT
     };
     Fp12 acc = lookup(0, digits[0][kDigits - 1]);

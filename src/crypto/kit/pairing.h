@@ -40,7 +40,7 @@ Fp12 pairing_product(const G2 *q, const G1 *p, size_t n);
 // f^k for f in GT (the result is f^(k mod r)), using f^p = f^u on GT and the base-u digits of k.
 // Valid only for elements of GT (pairing results and their products and powers); for other
 // elements of Fp12 the result is not f^k. Constant time in k and f.
-Fp12 gt_pow(const Fp12 &f, const Scalar &k);
+Fp12 gt_pow(const Fp12 &f, const big384 &k);
 
 // 1 when f lies in GT: f^(p⁴ − p² + 1) = 1 and f^r = 1, checked as f^p = f^u on the cyclotomic
 // subgroup. Variable time: f is public.

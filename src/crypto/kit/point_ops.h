@@ -218,7 +218,7 @@ uint64_t jac_on_curve(const Jacobian<F> &p, const F &b) {
 // [k]P for a public multiplier of `bits` bits (little-endian limbs), double-and-add from the top.
 // Variable time.
 template <typename F>
-Jacobian<F> jac_mul_public_vartime(const Jacobian<F> &p, const uint64_t *k, int bits) {
+Jacobian<F> jac_mul_vartime(const Jacobian<F> &p, const uint64_t *k, int bits) {
     using O = FieldOps<F>;
     bool affine = O::eq(p.z, O::one()) != 0;
     Jacobian<F> r{O::one(), O::one(), O::zero()};
@@ -322,13 +322,13 @@ void signed_radix16(int8_t *digits, int count, const uint64_t (&k)[L]) {
 // table[index] for a secret index below N, read by scanning every entry and masking it word by
 // word (which the compiler turns into wide moves), so the memory access pattern is fixed.
 template <typename T, size_t N>
-T ct_lookup(const T (&table)[N], uint64_t index) {
+T scan_lookup(const T (&table)[N], uint64_t index) {
     static_assert(sizeof(T) % sizeof(uint64_t) == 0);
     constexpr size_t kWords = sizeof(T) / sizeof(uint64_t);
     uint64_t acc[kWords] = {};
     for (uint64_t j = 0; j < N; ++j) {
         uint64_t diff = j ^ index;
-        uint64_t hit = fp_internal::mask_of(((diff | (0 - diff)) >> 63) ^ 1);
+        uint64_t hit = limb_mask(limb_is_nonzero(diff) ^ 1);
         uint64_t words[kWords];
         std::memcpy(words, &table[j], sizeof words);
         for (size_t w = 0; w < kWords; ++w) acc[w] |= words[w] & hit;
@@ -350,7 +350,7 @@ template <typename F>
 Projective<F> table_lookup(const Projective<F> (&table)[9], int8_t digit) {
     uint64_t negative, magnitude;
     digit_parts(negative, magnitude, digit);
-    Projective<F> r = ct_lookup(table, magnitude);
+    Projective<F> r = scan_lookup(table, magnitude);
     r.y = FieldOps<F>::select(r.y, FieldOps<F>::neg(r.y), negative);
     return r;
 }
@@ -367,7 +367,7 @@ void build_table(Projective<F> (&table)[9], const Jacobian<F> &p) {
 // Σ_i [k_i]·T_i where tables[i][j] = j·T_i and digits[i·count + j] is the j-th signed radix-16
 // digit of k_i: four doublings per digit position, one table read per scalar. Constant time.
 template <typename F, int Dims>
-Jacobian<F> multi_mul_ct(const Projective<F> (&tables)[Dims][9], const int8_t *digits, int count) {
+Jacobian<F> multi_mul(const Projective<F> (&tables)[Dims][9], const int8_t *digits, int count) {
     // the top position needs no doublings
     Projective<F> acc = table_lookup(tables[0], digits[count - 1]);
     for (int i = 1; i < Dims; ++i) {

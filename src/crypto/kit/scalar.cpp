@@ -3,16 +3,12 @@
 #include <array>
 #include <cstddef>
 
+#include "crypto/kit/barrett.h"
 #include "crypto/kit/curve.h"
 
 namespace kor::kit {
 
 namespace {
-
-using fp_internal::addc;
-using fp_internal::mac;
-using fp_internal::mask_of;
-using fp_internal::subb;
 
 // ---- compile-time helpers -----------------------------------------------------------------
 
@@ -26,7 +22,7 @@ constexpr std::array<uint64_t, L> reciprocal(const std::array<uint64_t, D> &d, i
         r[0] = (r[0] << 1) | (bit == e ? 1 : 0);
         std::array<uint64_t, D + 1> diff{};
         uint64_t borrow = 0;
-        for (size_t j = 0; j <= D; ++j) diff[j] = subb(r[j], j < D ? d[j] : 0, borrow);
+        for (size_t j = 0; j <= D; ++j) diff[j] = limb_subb(r[j], j < D ? d[j] : 0, borrow);
         if (borrow == 0) {
             r = diff;
             if (bit / 64 < static_cast<int>(L)) q[bit / 64] |= uint64_t{1} << (bit % 64);
@@ -37,10 +33,9 @@ constexpr std::array<uint64_t, L> reciprocal(const std::array<uint64_t, D> &d, i
 
 // u² = (2^64 + c)² as three limbs, c = u − 2^64.
 constexpr std::array<uint64_t, 3> u_squared() {
-    using fp_internal::u128;
     uint64_t c = curve::kU[0];
-    u128 c2 = static_cast<u128>(c) * c;
-    u128 mid = (static_cast<u128>(c) << 1) + static_cast<uint64_t>(c2 >> 64);
+    limb_wide c2 = static_cast<limb_wide>(c) * c;
+    limb_wide mid = (static_cast<limb_wide>(c) << 1) + static_cast<uint64_t>(c2 >> 64);
     return {static_cast<uint64_t>(c2), static_cast<uint64_t>(mid),
             static_cast<uint64_t>(mid >> 64) + 1};
 }
@@ -55,94 +50,44 @@ constexpr auto kMuR = reciprocal<4>(kR5, 512);   // ⌊2^512 / r⌋
 constexpr auto kMuU2 = reciprocal<4>(kU2, 384);  // ⌊2^384 / u²⌋
 constexpr auto kMuU = reciprocal<4>(kU1, 320);   // ⌊2^320 / u⌋
 
-// ---- constant-time limb arithmetic ---------------------------------------------------------
-
-// out = a·b, schoolbook.
-template <size_t A, size_t B>
-void mul_limbs(uint64_t (&out)[A + B], const uint64_t *a, const std::array<uint64_t, B> &b) {
-    for (auto &w : out) w = 0;
-    for (size_t i = 0; i < A; ++i) {
-        uint64_t carry = 0;
-        for (size_t j = 0; j < B; ++j) out[i + j] = mac(out[i + j], a[i], b[j], carry);
-        out[i + B] = carry;
-    }
-}
-
-// v := v − d when v ≥ d (N limbs, d zero-extended).
-template <size_t N, size_t D>
-void subtract_if_not_below(uint64_t (&v)[N], const std::array<uint64_t, D> &d) {
-    uint64_t diff[N];
-    uint64_t borrow = 0;
-    for (size_t j = 0; j < N; ++j) diff[j] = subb(v[j], j < D ? d[j] : 0, borrow);
-    uint64_t keep = mask_of(borrow);
-    for (size_t j = 0; j < N; ++j) v[j] = (v[j] & keep) | (diff[j] & ~keep);
-}
-
-// k = q·d + rem for a public divisor d of D limbs and k < 2^(64·K). The quotient estimate
-// q' = ⌊⌊k / 2^s1⌋·μ / 2^s2⌋, with μ = ⌊2^(s1 + s2) / d⌋ and shifts in whole limbs, is at most
-// two below q (the error terms are k/2^(s1+s2) < 1 and 2^s1/d ≤ 1), so three conditional
-// subtractions of d finish the remainder. Constant time.
-template <size_t K, size_t D, size_t S1, size_t S2, size_t Q>
-void divmod_barrett(uint64_t (&q)[Q], uint64_t (&rem)[K], const uint64_t (&k)[K],
-                    const std::array<uint64_t, D> &d, const std::array<uint64_t, 4> &mu) {
-    constexpr size_t kHigh = K - S1;  // limbs of ⌊k / 2^(64·S1)⌋
-    uint64_t t[kHigh + 4];
-    mul_limbs<kHigh, 4>(t, k + S1, mu);
-    for (size_t j = 0; j < Q; ++j) q[j] = S2 + j < kHigh + 4 ? t[S2 + j] : 0;
-    // rem = k − q'·d, exact in K limbs because the true value is below 3d
-    uint64_t qd[Q + D];
-    mul_limbs<Q, D>(qd, q, d);
-    uint64_t borrow = 0;
-    for (size_t j = 0; j < K; ++j) rem[j] = subb(k[j], j < Q + D ? qd[j] : 0, borrow);
-    for (int step = 0; step < 3; ++step) {
-        uint64_t diff[K];
-        uint64_t b = 0;
-        for (size_t j = 0; j < K; ++j) diff[j] = subb(rem[j], j < D ? d[j] : 0, b);
-        uint64_t take = mask_of(b ^ 1);
-        for (size_t j = 0; j < K; ++j) rem[j] = (rem[j] & ~take) | (diff[j] & take);
-        // q += take
-        uint64_t carry = take & 1;
-        for (size_t j = 0; j < Q; ++j) q[j] = addc(q[j], 0, carry);
-    }
-}
-
-// ⌊k/u⌋ and k mod u for k < r.
-void divmod_u(uint64_t (&q)[5], uint64_t rem[2], const uint64_t (&k)[5]) {
-    uint64_t quotient[4], remainder[5];
-    divmod_barrett<5, 2, 1, 4>(quotient, remainder, k, kU1, kMuU);
+// ⌊k/u⌋ (5 limbs, the top one zero) and k mod u for k < r: the estimate from ⌊k / 2^64⌋ and
+// ⌊2^320 / u⌋, since k < 2^320 and 2^64 < u.
+void divmod_u(limb (&q)[5], limb rem[2], const limb (&k)[5]) {
+    limb quotient[4];
+    barrett::divmod<5, 2, 4, 4, 4>(quotient, rem, k, kU1.data(), kMuU.data(), 64, 256);
     for (int j = 0; j < 4; ++j) q[j] = quotient[j];
     q[4] = 0;
-    rem[0] = remainder[0];
-    rem[1] = remainder[1];
 }
 
-void reduced_limbs(uint64_t (&out)[5], const Scalar &k) {
-    Scalar r = scalar_reduce(k);
+void reduced_limbs(limb (&out)[5], const big384 &k) {
+    big384 r = scalar_reduce(k);
     for (int j = 0; j < 5; ++j) out[j] = r.limb[j];
 }
 
 }  // namespace
 
-Scalar scalar_reduce(const Scalar &k) {
-    // q' = ⌊⌊k / 2^192⌋·⌊2^512/r⌋ / 2^320⌋ is at most two below ⌊k/r⌋, since k < 2^384.
-    uint64_t q[2], rem[6];
-    divmod_barrett<6, 5, 3, 5>(q, rem, k.limb, kR5, kMuR);
-    return Scalar{{rem[0], rem[1], rem[2], rem[3], rem[4], rem[5]}};
+big384 scalar_reduce(const big384 &k) {
+    // The estimate from ⌊k / 2^192⌋ and ⌊2^512 / r⌋, since k < 2^384 < 2^512 and 2^192 < r.
+    big384 out{};
+    limb q[2];
+    barrett::divmod<6, 5, 3, 4, 2>(q, out.limb, k.limb, kR5.data(), kMuR.data(), 192, 320);
+    return out;
 }
 
-void scalar_split_glv(uint64_t k0[3], uint64_t k1[3], const Scalar &k) {
+void scalar_split_glv(uint64_t k0[3], uint64_t k1[3], const big384 &k) {
     uint64_t kr[5];
     reduced_limbs(kr, k);  // k mod r < 2^257
-    uint64_t q[3], rem[5];
-    divmod_barrett<5, 3, 2, 4>(q, rem, kr, kU2, kMuU2);
+    // The estimate from ⌊k / 2^128⌋ and ⌊2^384 / u²⌋, since k < 2^257 < 2^384 and 2^128 < u².
+    limb q[3], rem[3];
+    barrett::divmod<5, 3, 3, 4, 3>(q, rem, kr, kU2.data(), kMuU2.data(), 128, 256);
     uint64_t carry = 0;
     for (int j = 0; j < 3; ++j) {
-        k0[j] = addc(rem[j], q[j], carry);  // k0 = (k mod u²) + q < 2^130
+        k0[j] = limb_addc(rem[j], q[j], carry);  // k0 = (k mod u²) + q < 2^130
         k1[j] = q[j];
     }
 }
 
-void scalar_split_base_u(uint64_t d[4][2], const Scalar &k) {
+void scalar_split_base_u(uint64_t d[4][2], const big384 &k) {
     uint64_t rest[5];
     reduced_limbs(rest, k);
     for (int i = 0; i < 3; ++i) {
@@ -152,21 +97,6 @@ void scalar_split_base_u(uint64_t d[4][2], const Scalar &k) {
     }
     d[3][0] = rest[0];
     d[3][1] = rest[1];
-}
-
-bool scalar_from_bytes(Scalar &k, const uint8_t *in, size_t len) {
-    if (len > 48 || (in == nullptr && len != 0)) return false;
-    Scalar out{};
-    for (size_t i = 0; i < len; ++i) {
-        size_t pos = len - 1 - i;  // byte i counted from the least significant end
-        out.limb[i / 8] |= static_cast<uint64_t>(in[pos]) << (8 * (i % 8));
-    }
-    k = out;
-    return true;
-}
-
-void scalar_to_bytes(uint8_t out[48], const Scalar &k) {
-    for (int i = 0; i < 48; ++i) out[47 - i] = static_cast<uint8_t>(k.limb[i / 8] >> (8 * (i % 8)));
 }
 
 }  // namespace kor::kit

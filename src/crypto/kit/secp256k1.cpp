@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/kit/limb.h"
+#include "crypto/kit/wipe.h"
+
 namespace kor::kit {
 namespace {
 
@@ -17,11 +20,6 @@ constexpr size_t kContextAlign = alignof(std::max_align_t);
 // n, least significant limb first.
 constexpr uint64_t kOrder[4] = {0xBFD25E8CD0364141ULL, 0xBAAEDCE6AF48A03BULL, 0xFFFFFFFFFFFFFFFEULL,
                                 0xFFFFFFFFFFFFFFFFULL};
-
-void wipe(void *p, size_t n) {
-    volatile auto *bytes = static_cast<volatile uint8_t *>(p);
-    for (size_t i = 0; i < n; i++) bytes[i] = 0;
-}
 
 void load_limbs(uint64_t limbs[4], const uint8_t in[secp_scalar_bytes]) {
     for (int i = 0; i < 4; i++) {
@@ -92,7 +90,7 @@ bool secp_context_blind(secp256k1_context *ctx, secp_random random) {
     uint8_t seed[32];
     random.fill(random.self, seed, sizeof seed);
     bool ok = secp256k1_context_randomize(ctx, seed) == 1;
-    wipe(seed, sizeof seed);
+    wipe_zero(seed, sizeof seed);
     return ok;
 }
 
@@ -100,17 +98,12 @@ void secp_scalar_reduce(uint8_t out[secp_scalar_bytes], const uint8_t in[secp_sc
     // in < 2^256 < 2n, so one conditional subtraction reduces it; the choice is a mask.
     uint64_t v[4], t[4];
     load_limbs(v, in);
-    uint64_t borrow = 0;
-    for (int i = 0; i < 4; i++) {
-        unsigned __int128 d = (unsigned __int128)v[i] - kOrder[i] - borrow;
-        t[i] = static_cast<uint64_t>(d);
-        borrow = static_cast<uint64_t>(d >> 64) & 1;
-    }
-    uint64_t keep = 0 - borrow;  // all ones when in < n
-    for (int i = 0; i < 4; i++) v[i] = (v[i] & keep) | (t[i] & ~keep);
+    limb borrow = 0;
+    for (int i = 0; i < 4; i++) t[i] = limb_subb(v[i], kOrder[i], borrow);
+    limbs_select<4>(v, limb_mask(borrow), v, t);  // keep v when in < n
     store_limbs(out, v);
-    wipe(v, sizeof v);
-    wipe(t, sizeof t);
+    wipe_zero(v, sizeof v);
+    wipe_zero(t, sizeof t);
 }
 
 bool secp_secret_valid(const uint8_t d[secp_scalar_bytes]) {
@@ -122,7 +115,7 @@ bool secp_secret_generate(uint8_t d[secp_scalar_bytes], secp_random random) {
         random.fill(random.self, d, secp_scalar_bytes);
         if (secp_secret_valid(d)) return true;
     }
-    wipe(d, secp_scalar_bytes);
+    wipe_zero(d, secp_scalar_bytes);
     return false;
 }
 

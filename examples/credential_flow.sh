@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# A registry issues Alice a credential; a gatekeeper checks that she holds one.
+#
+# Every party runs korrin on its own. A run reads its keys (-k) and its data
+# (-a) as JSON documents, runs a Korscript program (-z, here on standard
+# input) and prints one JSON document, which the next party takes as input.
+#
+# The credential is signed blindly: the registry never sees Alice's secret
+# attribute, only a commitment to it with a proof that she knows what it
+# commits to. Alice then proves that she holds a credential of the registry
+# without showing it: every proof is re-randomised, so two proofs of the same
+# credential cannot be linked, and the gatekeeper needs nothing but the
+# registry's published verification key.
+#
+# Usage: examples/credential_flow.sh [path/to/korrin]     (default out/build/korrin)
+#        SHOW_DOCUMENTS=1 examples/credential_flow.sh     also prints every document,
+#                                                         private keys included
+set -euo pipefail
+korrin=${1:-out/build/korrin}
+if [ ! -x "$korrin" ]; then
+    echo "korrin not found at $korrin: build it with make, or give its path" >&2
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The fields of a document, without their values: {Alice:{credentials:{h,s}}}.
+fields_of() { sed -E 's/\[("[^"]*",?)*\]/[]/g; s/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
+
+# party STEP OUTPUT [korrin options]: runs the program on standard input and
+# keeps the document it prints in $work/OUTPUT.
+party() {
+    local step=$1 output=$2
+    shift 2
+    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
+        echo "step failed: $step" >&2
+        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
+        exit 1
+    fi
+    printf '%-44s -> %-24s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
+    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
+}
+
+# merge A B C: one document holding the members of A and B (compact JSON
+# objects with different top-level names), written to C.
+merge() {
+    local a b
+    a=$(cat "$work/$1")
+    b=$(cat "$work/$2")
+    printf '{%s,%s}' "${a:1:${#a}-2}" "${b:1:${#b}-2}" >"$work/$3"
+}
+
+echo "A credential from the Registry, proven by Alice to the Gatekeeper"
+
+# 1. The Registry creates its issuer key pair: the signing key (x, y) stays
+# with it; the verification key (alpha, beta) is for everyone.
+party "1. Registry creates its issuer keys" registry-keys.json <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': the Registry creates its issuer keys
+Given I am 'Registry'
+When I create the issuer keypair
+Then print my 'issuer_keypair'
+KOR
+
+# 2. The Registry publishes its verification key under its name.
+party "2. Registry publishes its verifier" registry-verifier.json -k "$work/registry-keys.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': the Registry publishes its verification key
+Given I am 'Registry'
+Given I have my 'issuer_keypair'
+Then print my 'verifier' from 'issuer_keypair'
+KOR
+
+# 3. Alice creates her credential key pair; her private key is the secret
+# that her credential will be about. The document never leaves her.
+party "3. Alice creates her credential keys" alice-keys.json <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': Alice creates her credential keys
+Given I am 'Alice'
+When I create the credential keypair
+Then print my 'credential_keypair'
+KOR
+
+# 4. Alice asks for a credential: a commitment to her secret, the same
+# commitment encrypted under her public key, and a proof tying them.
+party "4. Alice requests a credential" alice-request.json -k "$work/alice-keys.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': Alice requests a credential
+Given I am 'Alice'
+Given I have my 'credential_keypair'
+When I create the credential request
+Then print the 'credential_request'
+KOR
+
+# 5. The Registry signs the encrypted commitment without learning the
+# secret. Loading the request checks its proof: a changed request is refused
+# here. The signature goes back to Alice with the Registry's verifier.
+party "5. Registry signs the request blindly" registry-signature.json \
+    -k "$work/registry-keys.json" -a "$work/alice-request.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': the Registry signs Alice's request
+Given I am 'Registry'
+Given I have my 'issuer_keypair'
+Given I have a 'credential_request'
+When I create the credential signature
+Then print the 'credential_signature'
+Then print the 'verifier'
+KOR
+
+# 6. Alice decrypts the blind signature with her private key: that is her
+# credential. She keeps it with her key pair.
+party "6. Alice assembles her credential" alice-wallet.json \
+    -k "$work/alice-keys.json" -a "$work/registry-signature.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': Alice assembles her credential
+Given I am 'Alice'
+Given I have my 'credential_keypair'
+Given I have a 'credential_signature'
+When I create the credentials
+Then print my 'credentials'
+Then print my 'credential_keypair'
+KOR
+
+# 7. Alice proves that she holds a credential of the Registry. The proof
+# shows neither the credential nor her secret.
+party "7. Alice proves her credential" alice-proof.json \
+    -k "$work/alice-wallet.json" -a "$work/registry-verifier.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': Alice proves that she holds a credential
+Given I am 'Alice'
+Given I have my 'credential_keypair'
+Given I have my 'credentials'
+Given I have a 'verifier' in 'Registry'
+When I aggregate the verifiers
+When I create the credential proof
+Then print the 'credential_proof'
+KOR
+
+# 8. The Gatekeeper checks the proof with the Registry's published key only.
+merge alice-proof.json registry-verifier.json gatekeeper-input.json
+party "8. Gatekeeper checks the proof" gatekeeper.json -a "$work/gatekeeper-input.json" <<'KOR'
+rule check version 1.0.0
+Scenario 'credential': the Gatekeeper checks Alice's proof
+Given I have a 'credential_proof'
+Given I have a 'verifier' in 'Registry'
+When I aggregate the verifiers
+When I verify the credential proof
+Then print 'verified'
+KOR
+
+echo "Gatekeeper: $(cat "$work/gatekeeper.json")"

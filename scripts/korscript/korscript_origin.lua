@@ -1,0 +1,53 @@
+-- Where imported values came from. DATA fills what KEYS lacks, and DATA is
+-- written by whoever sent it, so a key found there proves nothing about who
+-- holds its private half. The Given statements mark what they read from
+-- DATA; statements that rely on a key to say who a party is ask here.
+
+local function is_object(value)
+    local kind = luatype(value)
+    return kind == 'table' or kind == 'userdata'
+end
+
+-- Records that value, and every table and object inside it, came from DATA.
+function KOR.mark_from_data(value, seen)
+    if not is_object(value) then return end
+    seen = seen or {}
+    if seen[value] then return end
+    seen[value] = true
+    KOR.DATA_ORIGIN[value] = true
+    if luatype(value) == 'table' then
+        for _, inner in lua_pairs(value) do KOR.mark_from_data(inner, seen) end
+    end
+end
+
+-- True when value, or anything inside it, was imported from DATA.
+function KOR.from_data(value, seen)
+    if not is_object(value) then return false end
+    if KOR.DATA_ORIGIN[value] then return true end
+    seen = seen or {}
+    if luatype(value) ~= 'table' or seen[value] then return false end
+    seen[value] = true
+    for _, inner in lua_pairs(value) do
+        if KOR.from_data(inner, seen) then return true end
+    end
+    return false
+end
+
+-- The trust setting, reached through rule set trust: keys refuses a key from
+-- DATA, data (the default) warns about it.
+local function refuses_data_keys()
+    local trust = CONF.trust
+    KOR.assert(trust == nil or trust == 'keys' or trust == 'data',
+        'Invalid trust setting: ' .. tostring(trust) .. ' (must be keys or data)')
+    return trust == 'keys'
+end
+
+-- Fails, or warns, when key (what names it: "the public key of 'Alice'")
+-- came from DATA; a missing key is left to the statement's own checks.
+function KOR.check_key_origin(what, key)
+    local strict = refuses_data_keys()
+    if not KOR.from_data(key) then return end
+    local message = 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS'
+    KOR.assert(not strict, message)
+    KOR.warn(message)
+end

@@ -1,0 +1,25 @@
+// The run's random generator, the runtime random table and the random globals of scripts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+struct kor_rng;
+
+// Creates and seeds the generator of the current context (Z).
+kor_rng *rng_alloc();
+void rng_free(kor_rng *rng);
+// Next byte of the current run's generator stream.
+uint8_t rng_byte(kor_rng *rng);
+// Fills n bytes from the current run's generator, in stream order.
+void rng_fill(kor_rng *rng, void *buf, size_t n);
+
+// Fills n bytes from the operating system; 0 on success, -1 on failure.
+int randombytes(void *buf, size_t n);
+
+// The 256 bytes drawn at start-up, used for wiping freed memory.
+extern uint8_t runtime_random256[256];
+
+// Installs the random globals and fills the runtime random table.
+void kor_add_random(lua_State *L);

@@ -1,0 +1,87 @@
+// Running a script in a context: plain Lua, or Korscript wrapped into the
+// engine's begin, parse and run.
+#include <cstdio>
+#include <cstring>
+
+#include "host/context.h"
+#include "host/log.h"
+#include "host/sandbox.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+constexpr size_t WRAPPER_SIZE = 16384;
+char wrapper[WRAPPER_SIZE];
+
+bool check_context(kor_context *ctx, const char *caller) {
+    if (!ctx) {
+        error(nullptr, "%s: Korrin context is NULL.", caller);
+        return false;
+    }
+    if (!ctx->lua) {
+        error(nullptr, "%s: Korrin context not initialised.", caller);
+        return false;
+    }
+    return true;
+}
+
+int load_and_call(lua_State *L, const char *text, const char *name) {
+    int status = luaL_loadbufferx(L, text, std::strlen(text), name, "t");
+    if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    return status;
+}
+
+// The long-bracket level whose closing bracket the text does not contain,
+// so that program text cannot end the wrapped string early.
+size_t long_bracket_level(const char *text) {
+    char closing[WRAPPER_SIZE];
+    for (size_t level = 0; level + 2 < sizeof closing; level++) {
+        closing[0] = ']';
+        std::memset(closing + 1, '=', level);
+        closing[level + 1] = ']';
+        closing[level + 2] = 0;
+        if (!std::strstr(text, closing)) return level;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int kor_exec_script(kor_context *ctx, const char *script) {
+    if (!check_context(ctx, "kor_exec_script")) return 1;
+    lua_State *L = ctx->lua;
+    kor_setenv(L, "CODE", script);
+    if (load_and_call(L, script, script) != LUA_OK) {
+        error(L, "%s", kor_error_text(L));
+        lua_pop(L, 1);
+        std::fflush(stderr);
+        return 1;
+    }
+    lua_settop(L, 0);
+    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
+    return 0;
+}
+
+int kor_exec_korscript(kor_context *ctx, const char *script) {
+    if (!check_context(ctx, "kor_exec_korscript")) return 1;
+    lua_State *L = ctx->lua;
+    char equals[WRAPPER_SIZE];
+    size_t level = long_bracket_level(script);
+    std::memset(equals, '=', level);
+    equals[level] = 0;
+    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n",
+                  equals, script, equals);
+    kor_setenv(L, "CODE", wrapper);
+    if (load_and_call(L, wrapper, wrapper) != LUA_OK) {
+        error(L, "%s", "Korscript execution error");
+        error(L, "Script:\n%s", wrapper);
+        error(L, "%s", kor_error_text(L));
+        lua_pop(L, 1);
+        std::fflush(stderr);
+        return 1;
+    }
+    lua_settop(L, 0);
+    if (ctx->severity > 1) notice(L, "Script successfully executed:\n\n%s", script);
+    return 0;
+}
