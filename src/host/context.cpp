@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/kit/hex.h"
+#include "crypto/kit/openssl.h"
 #include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
@@ -211,4 +212,8 @@ void kor_teardown(kor_context *ctx) {
         warning(nullptr, "%s", "MEM not found");
     }
     Z = nullptr;
+}
+
+int kor_start_libraries() {
+    return kor::kit::openssl_start() ? 0 : 1;
 }
