@@ -27,6 +27,7 @@ unsigned int kor_lua_hash_seed(void) {
     return 0;
 }
 void kor_lua_wipe_short_string(char *, size_t) {}
+void kor_lua_count_finalized(void) {}
 
 namespace {
 

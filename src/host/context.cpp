@@ -86,8 +86,7 @@ int declare_inputs(lua_State *L) {
     const char *keys = static_cast<const char *>(lua_touserdata(L, 1));
     const char *data = static_cast<const char *>(lua_touserdata(L, 2));
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    kor_memory_collect_twice(L);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
     kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
@@ -195,8 +194,7 @@ void kor_teardown(kor_context *ctx) {
     }
     if (ctx->lua) {
         func(nullptr, "%s", "lua gc and close...");
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
+        kor_memory_collect_twice(ctx->lua);
         lua_close(ctx->lua);
         ctx->lua = nullptr;
     }

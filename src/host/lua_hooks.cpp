@@ -1,5 +1,5 @@
-// Hooks woven into the interpreter: its string-hash seed and the wiping of
-// freed short strings.
+// Hooks woven into the interpreter: its string-hash seed, the wiping of freed
+// short strings and the count of objects handed to their finalizers.
 #include <cstddef>
 
 #include "host/config.h"
@@ -20,4 +20,11 @@ void kor_lua_wipe_short_string(char *s, size_t len) {
     volatile char *p = s;
     for (size_t i = 0; i < len && 22 + i < sizeof runtime_random256; i++)
         p[i] = static_cast<char>(runtime_random256[22 + i]);
+}
+
+// Objects the collector has handed to their finalizers in this process.
+unsigned long kor_lua_finalized_objects = 0;
+
+void kor_lua_count_finalized(void) {
+    kor_lua_finalized_objects++;
 }
