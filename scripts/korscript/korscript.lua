@@ -228,21 +228,22 @@ local metatable_of = debug.getmetatable
 
 -- The guard's memory of values it has let through, so that a leaf seen
 -- before costs a table lookup instead of a type test:
+--   passed_numbers: number -> true; a number always passes;
 --   class_tables: metatable -> the type name it had when it was found to
 --     mark one of our classes (iskor); checked again at every guard, so a
 --     renamed class is judged anew;
---   passed: value -> true for a number (a number always passes), or the
---     metatable a userdata had when it passed; such a userdata passes again
---     while it still has that metatable and the metatable is still a class
---     table. Keys are weak: the memory keeps nothing alive.
+--   passed_objects: userdata -> the metatable it had when it passed; it
+--     passes again while it still has that metatable and the metatable is
+--     still a class table. Weak keys: the memory keeps no object alive.
+local passed_numbers = {}
 local class_tables = {}
-local passed = setmetatable({}, { __mode = 'k' })
+local passed_objects = setmetatable({}, { __mode = 'k' })
 
 local function forget_renamed_classes()
     for mt, name in next, class_tables do
         if rawget(mt, '__name') ~= name then
             class_tables = {}
-            passed = setmetatable({}, { __mode = 'k' })
+            passed_objects = setmetatable({}, { __mode = 'k' })
             return
         end
     end
@@ -254,7 +255,7 @@ end
 -- it (texts that read as numbers pass there, the rest raises).
 local function judge_leaf(value, kind)
     if kind == 'number' then
-        if value == value then passed[value] = true end
+        if value == value then passed_numbers[value] = true end
         return
     end
     if kind == 'userdata' then
@@ -262,7 +263,7 @@ local function judge_leaf(value, kind)
         local name = mt and rawget(mt, '__name')
         if luatype(name) == 'string' and iskor(name) then
             class_tables[mt] = name
-            passed[value] = mt
+            passed_objects[value] = mt
             return
         end
     end
@@ -273,17 +274,15 @@ end
 -- statement, without building the copy of ACK that deepmap would.
 local function guard_leaves(t)
     for _, value in lua_pairs(t) do
-        local seen = passed[value]
-        if seen == true then
-            -- a number that passed before
-        elseif seen ~= nil and metatable_of(value) == seen and class_tables[seen] then
-            -- a value of our classes that passed before
-        else
-            local kind = luatype(value)
-            if kind == 'table' then
-                guard_leaves(value)
-            else
-                judge_leaf(value, kind)
+        if not passed_numbers[value] then
+            local mt = passed_objects[value]
+            if not (mt and metatable_of(value) == mt and class_tables[mt]) then
+                local kind = luatype(value)
+                if kind == 'table' then
+                    guard_leaves(value)
+                else
+                    judge_leaf(value, kind)
+                end
             end
         end
     end
@@ -331,7 +330,17 @@ function KOR.collect()
     if not in_statement then collectgarbage('collect') end
 end
 
-local function run_statement(self, record, traced)
+-- The trace line of a record, or nil after the last one.
+local function trace_line_of(record)
+    if record == nil then return nil end
+    return trace_text(record.source)
+end
+
+-- Runs one statement, whose trace line is made, and returns the trace line
+-- of the following record. That line is made before the collection that
+-- ends the statement, so that nothing is allocated between that collection
+-- and the guard of the next statement.
+local function run_statement(self, record, traced, following)
     append_trace(traced)
     local guarded = record.section == 'when' or record.section == 'then'
     if CONF.heapguard and guarded then guard_heap() end
@@ -341,7 +350,9 @@ local function run_statement(self, record, traced)
     local ok, err = pcall(record.hook, table.unpack(record.args))
     in_statement = false
     if not ok or not self.OK then report_failure(record, not ok and err or nil) end
+    local next_traced = trace_line_of(following)
     collectgarbage('collect')
+    return next_traced
 end
 
 local function print_out()
@@ -364,11 +375,11 @@ function KOR:run()
     IN = decode_input(DATA)
     IN.KEYS = decode_input(KEYS)
     emptied_input = nil
-    -- Trace lines are made before the run, so that nothing is allocated
-    -- between one statement's collection and the guard of the next.
-    local traced = {}
-    for i, record in ipairs(self.AST) do traced[i] = trace_text(record.source) end
-    for i, record in ipairs(self.AST) do run_statement(self, record, traced[i]) end
+    local records = self.AST
+    local traced = trace_line_of(records[1])
+    for i, record in ipairs(records) do
+        traced = run_statement(self, record, traced, records[i + 1])
+    end
     append_trace('--- Korscript execution completed')
     print_out()
     if CONF.output.AST == true then
