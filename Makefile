@@ -6,7 +6,7 @@ ASAN_BUILD ?= out/asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build example test test-asan bench install clean
+.PHONY: all deps configure build example test test-asan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check
 
 all: build example
 
@@ -35,11 +35,48 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The same tests built with clang (installed when missing), in their own tree.
+CLANG_BUILD ?= out/clang
+
+test-clang:
+	@./build/install-deps.sh clang
+	$(MAKE) test BUILD=$(CLANG_BUILD) CC=clang CXX=clang++ CMAKE_FLAGS=-DKORRIN_BENCH=OFF
+
+# Fuzzing, out of tree with clang: `make fuzz` runs every target for FUZZ_SECONDS each,
+# `make fuzz-ci` for a few seconds each (CI). FUZZ_TARGETS picks some of them.
+FUZZ_BUILD ?= out/fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_CI_SECONDS ?= 5
+FUZZ_TARGETS ?=
+
+$(FUZZ_BUILD)/build.ninja:
+	@./build/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DKORRIN_FUZZ=ON -DKORRIN_TESTS=OFF -DKORRIN_BENCH=OFF
+
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	./fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-ci: fuzz-build
+	./fuzz/run $(FUZZ_BUILD) $(FUZZ_CI_SECONDS) $(FUZZ_TARGETS)
+
+# The constant-time check of the kit's secret operations under valgrind (installed when missing).
+ct-check: build
+	@./build/install-deps.sh ct
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korrin_ct_check
+	./tests/ct/run $(BUILD)/korrin_ct_check
+
 bench: build
 	./bench/run $(BUILD)
 
+# Installs under CMake's default prefix, /usr/local, or under PREFIX=/dir.
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf out

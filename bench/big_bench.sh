@@ -4,29 +4,22 @@
 # against the same loop without the call. Reports the median wall time of several runs and the
 # instructions callgrind counts, both per operation: (loop with the call - empty loop) / N.
 set -euo pipefail
-korrin=${1:?path to korrin}
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 n=${N:-100000}
 n_callgrind=${N_CALLGRIND:-20000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-# write_loop <file> <count> <statement run count times>
-write_loop() {
-    cat >"$1" <<EOF
+# What the loops of write_loop (bench/lib.bash) start from; x is the result.
+loop_setup=$(cat <<LUA
 local B = require'big'
 local O = require'octet'
 local r = B.new(O.from_hex('01002001800c00b809c04401c81698b381de05f095a120d3973b2099ebfebc0001'))
 local m = B.new(O.from_hex('$(printf 'c3%.0s' $(seq 1 47))c5'))
 local a, b = B.random(), B.random()
 local x = a
-for _ = 1, $2 do
-    $3
-end
-assert(x)
-exitcode(0)
-EOF
-}
+LUA
+)
 
 declare -A operations=(
     ["modmul mod r"]='x = B.modmul(x, b)'
@@ -36,43 +29,25 @@ declare -A operations=(
 )
 order=("modmul mod r" "modmul mod 384-bit m" "modinv mod r" "a * b (mod r)")
 
-median_ns() {
-    local script=$1 i start end
-    for i in $(seq 1 "$runs"); do
-        start=$(date +%s%N)
-        "$korrin" -c debug=0 "$script" >/dev/null 2>&1
-        end=$(date +%s%N)
-        echo $((end - start))
-    done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$korrin" -c debug=0 \
-        "$1" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
-}
+instructions() { callgrind_count "$korrin" -c debug=0 "$1"; }
 
 write_loop "$work/empty.lua" "$n" 'x = a'
 write_loop "$work/empty_cg.lua" "$n_callgrind" 'x = a'
-"$korrin" -c debug=0 "$work/empty.lua" >/dev/null 2>&1 || { echo "the loop script failed" >&2; exit 1; }
-empty_ns=$(median_ns "$work/empty.lua")
-have_valgrind=0
-if command -v valgrind >/dev/null; then
-    have_valgrind=1
-    empty_ins=$(instructions "$work/empty_cg.lua")
-fi
+lua_must_run "the loop script" "$work/empty.lua"
+empty_ns=$(lua_ns "$work/empty.lua")
+if have_valgrind; then empty_ins=$(instructions "$work/empty_cg.lua"); fi
 
 echo "  per operation, $n calls (wall, median of $runs runs) and $n_callgrind calls (callgrind):"
 for name in "${order[@]}"; do
     write_loop "$work/op.lua" "$n" "${operations[$name]}"
     write_loop "$work/op_cg.lua" "$n_callgrind" "${operations[$name]}"
-    "$korrin" -c debug=0 "$work/op.lua" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
-    op_ns=$(median_ns "$work/op.lua")
-    line=$(awk -v t="$op_ns" -v e="$empty_ns" -v n="$n" -v name="$name" \
-        'BEGIN { printf "    %-22s %8.0f ns", name, (t - e) / n }')
-    if [ "$have_valgrind" = 1 ]; then
+    lua_must_run "$name" "$work/op.lua"
+    op_ns=$(lua_ns "$work/op.lua")
+    line=$(printf '    %-22s %s ns' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1 %8.0f)")
+    if have_valgrind; then
         op_ins=$(instructions "$work/op_cg.lua")
         line="$line $(((op_ins - empty_ins) / n_callgrind)) instructions"
     fi
     echo "$line"
 done
-[ "$have_valgrind" = 1 ] || echo "  valgrind not installed: instruction counts skipped"
+have_valgrind || echo "  valgrind not installed: instruction counts skipped"

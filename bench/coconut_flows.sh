@@ -6,28 +6,15 @@
 # inside the 4096000-byte pool), and the largest memory a run of the flow
 # reports at teardown.
 set -euo pipefail
-korrin=$(cd "$(dirname "${1:?path to korrin}")" && pwd)/$(basename "$1")
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
-examples=$(cd "$(dirname "$0")/../examples" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # A stand-in for korrin that the examples run instead: it adds EXTRA_CONF to
 # the configuration and appends "<step>|<nanoseconds>|<KB used>" to TIMES,
 # the step being the text of the program's last Scenario line after its
 # colon, with the party's name taken out.
-cat >"$work/korrin" <<'WRAP'
-#!/usr/bin/env bash
-args=()
-while [ $# -gt 0 ]; do
-    if [ "$1" = -c ]; then
-        args+=(-c "$2${EXTRA_CONF:+,$EXTRA_CONF}")
-        shift 2
-    else
-        args+=("$1")
-        shift
-    fi
-done
+stand_in "$work/korrin" <<'WRAP'
 program=$(mktemp)
 cat >"$program"
 step=$(grep '^Scenario' "$program" | tail -n 1 |
@@ -43,8 +30,6 @@ cat "$errors" >&2
 rm -f "$program" "$errors"
 exit $status
 WRAP
-chmod +x "$work/korrin"
-export REAL_KORRIN=$korrin
 
 report() {
     local flow=$1 conf=$2 i

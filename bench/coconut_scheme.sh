@@ -6,15 +6,13 @@
 # and the count builds 1000 multiples of hs by additions on every call, which
 # the last line shows written as bytes one point at a time instead.
 set -euo pipefail
-korrin=${1:?path to korrin}
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 scale=${SCALE:-1}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-# write_loop <file> <count> <statement run count times>
-write_loop() {
-    cat >"$1" <<EOF
+# What the loops of write_loop (bench/lib.bash) start from; x is the result.
+loop_setup=$(cat <<'LUA'
 local C = require('crypto_coconut')
 local G1, G2, hs = C.G1, C.G2, C.hs
 local d = INT.random()
@@ -42,13 +40,8 @@ local function additions()
     return sum
 end
 local x = G1
-for _ = 1, $2 do
-    $3
-end
-assert(x)
-exitcode(0)
-EOF
-}
+LUA
+)
 
 # name | calls | statement
 operations=(
@@ -69,24 +62,13 @@ operations=(
     "count table, octet per point|$((10 * scale))|x = naive_table()"
 )
 
-median_ns() {
-    local script=$1 i start end
-    for i in $(seq 1 "$runs"); do
-        start=$(date +%s%N)
-        "$korrin" -c debug=0 "$script" >/dev/null 2>&1
-        end=$(date +%s%N)
-        echo $((end - start))
-    done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-
 echo "  per call (wall: median of $runs runs):"
 for entry in "${operations[@]}"; do
     IFS='|' read -r name n statement <<<"$entry"
     write_loop "$work/empty.lua" "$n" 'x = G1'
     write_loop "$work/op.lua" "$n" "$statement"
-    "$korrin" -c debug=0 "$work/op.lua" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
-    empty_ns=$(median_ns "$work/empty.lua")
-    op_ns=$(median_ns "$work/op.lua")
-    awk -v t="$op_ns" -v e="$empty_ns" -v n="$n" -v name="$name" \
-        'BEGIN { printf "    %-30s %9.1f us\n", name, (t - e) / n / 1000 }'
+    lua_must_run "$name" "$work/op.lua"
+    empty_ns=$(lua_ns "$work/empty.lua")
+    op_ns=$(lua_ns "$work/op.lua")
+    printf '    %-30s %s us\n' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1000 %9.1f)"
 done

@@ -5,12 +5,11 @@
 # prepares the same input, divided by the repetitions. With valgrind, the instructions
 # that callgrind counts are reported the same way (CALLGRIND=0 skips them).
 set -euo pipefail
-korrin=${1:?path to korrin}
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 repeat=${REPEAT:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 run_mode() {
     echo "$1" >"$work/mode"
@@ -24,23 +23,16 @@ run_mode() {
 
 median_us() {
     local i
-    for i in $(seq 1 "$runs"); do run_mode "$1"; done |
-        sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+    for i in $(seq 1 "$runs"); do run_mode "$1"; done | median
 }
 
 instructions() {
     echo "$1" >"$work/mode"
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$korrin" -c debug=0 \
-        -a "$work/mode" "$here/codecs.lua" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
-}
-
-# (total - base) / count / unit, one decimal.
-per_op() {
-    awk -v a="$1" -v b="$2" -v n="$3" -v unit="$4" 'BEGIN { printf "%.1f", (a - b) / n / unit }'
+    callgrind_count "$korrin" -c debug=0 -a "$work/mode" "$here/codecs.lua"
 }
 
 with_callgrind=${CALLGRIND:-1}
-command -v valgrind >/dev/null || with_callgrind=0
+have_valgrind || with_callgrind=0
 
 build_us=$(median_us build)
 if [ "$with_callgrind" = 1 ]; then build_ir=$(instructions build); fi
@@ -50,13 +42,13 @@ for codec in json cbor; do
     encode_us=$(median_us "$codec-encode $repeat")
     ready_us=$(median_us "$codec-ready")
     decode_us=$(median_us "$codec-decode $repeat")
-    encode_ms=$(per_op "$encode_us" "$build_us" "$repeat" 1000)
-    decode_ms=$(per_op "$decode_us" "$ready_us" "$repeat" 1000)
+    encode_ms=$(per_op "$encode_us" "$build_us" "$repeat" 1000 %.1f)
+    decode_ms=$(per_op "$decode_us" "$ready_us" "$repeat" 1000 %.1f)
     line="  $codec, $size bytes: encode $encode_ms ms, decode $decode_ms ms"
     if [ "$with_callgrind" = 1 ]; then
         ready_ir=$(instructions "$codec-ready")
-        encode_ir=$(per_op "$(instructions "$codec-encode 1")" "$build_ir" 1 1000000)
-        decode_ir=$(per_op "$(instructions "$codec-decode 1")" "$ready_ir" 1 1000000)
+        encode_ir=$(per_op "$(instructions "$codec-encode 1")" "$build_ir" 1 1000000 %.1f)
+        decode_ir=$(per_op "$(instructions "$codec-decode 1")" "$ready_ir" 1 1000000 %.1f)
         line="$line; instructions: encode ${encode_ir}M, decode ${decode_ir}M"
     fi
     echo "$line"

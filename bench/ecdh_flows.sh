@@ -7,28 +7,15 @@
 # that a run of the flow reports at teardown. For scale, the instructions of
 # one run of a one-line program come first.
 set -euo pipefail
-korrin=$(cd "$(dirname "${1:?path to korrin}")" && pwd)/$(basename "$1")
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-7}
-examples=$(cd "$(dirname "$0")/../examples" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 flows=(ecdh_alice_bob.sh ecdh_signed_table.sh ecdh_shared_secret.sh)
 
 # A stand-in for korrin that the examples run instead: it adds EXTRA_CONF to
 # the configuration, can run korrin under callgrind (CALLGRIND_DIR), and
 # keeps a copy of every run's error stream in LOG_DIR.
-cat >"$work/korrin" <<'WRAP'
-#!/usr/bin/env bash
-args=()
-while [ $# -gt 0 ]; do
-    if [ "$1" = -c ]; then
-        args+=(-c "$2${EXTRA_CONF:+,$EXTRA_CONF}")
-        shift 2
-    else
-        args+=("$1")
-        shift
-    fi
-done
+stand_in "$work/korrin" <<'WRAP'
 id=$$.$RANDOM
 if [ -n "${CALLGRIND_DIR:-}" ]; then
     exec valgrind --tool=callgrind --callgrind-out-file=/dev/null \
@@ -40,20 +27,10 @@ if [ -n "${LOG_DIR:-}" ]; then
 fi
 exec "$REAL_KORRIN" "${args[@]}"
 WRAP
-chmod +x "$work/korrin"
-export REAL_KORRIN=$korrin
 
 run_flow() { "$examples/$1" "$work/korrin" >/dev/null 2>"$work/flow.err"; }
 
-median_ms() {
-    local flow=$1 i start end
-    for i in $(seq 1 "$runs"); do
-        start=$(date +%s%N)
-        run_flow "$flow"
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000))
-    done | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
-}
+median_ms() { in_ms "$(median_ns run_flow "$1")" 1; }
 
 instructions() {
     local dir=$work/cg-$1
@@ -82,18 +59,17 @@ pool_check() {
 # one-line program.
 baseline() {
     printf 'Given nothing\n' >"$work/nothing.kor"
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$korrin" -c debug=0 -z \
-        "$work/nothing.kor" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
+    callgrind_count "$korrin" -c debug=0 -z "$work/nothing.kor"
 }
 
-if command -v valgrind >/dev/null; then
+if have_valgrind; then
     echo "  one korrin run of a one-line program: $(baseline) instructions"
 fi
 for flow in "${flows[@]}"; do
     run_flow "$flow" || { echo "$flow failed:" >&2; cat "$work/flow.err" >&2; exit 1; }
     echo "  $flow"
     echo "    wall time of the whole flow, median of $runs runs: $(median_ms "$flow") ms"
-    if command -v valgrind >/dev/null; then
+    if have_valgrind; then
         echo "    $(instructions "$flow")"
     else
         echo "    valgrind not installed: instruction counts skipped"

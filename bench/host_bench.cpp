@@ -1,7 +1,7 @@
 // Context start-up and teardown: one whole run of a script that does nothing.
 #include <benchmark/benchmark.h>
 
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace {
 

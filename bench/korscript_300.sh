@@ -5,10 +5,9 @@
 # difference between the 300-line program and a 1-line one over 299 lines,
 # once for the whole run and once for parsing and matching alone.
 set -euo pipefail
-korrin=${1:?path to korrin}
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-11}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 hex_of() { printf '%032x' "$1"; }
 
@@ -58,20 +57,9 @@ write_parse_only() {
 
 run_program() { "$korrin" -c debug=0 -a "$work/data.json" -z "$1" >/dev/null 2>&1; }
 
-median_ms() {
-    local program=$1 i start end
-    for i in $(seq 1 "$runs"); do
-        start=$(date +%s%N)
-        run_program "$program"
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000))
-    done | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / 1000 }'
-}
+median_ms() { in_ms "$(median_ns run_program "$1")" 2; }
 
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$korrin" -c debug=0 \
-        -a "$work/data.json" "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
-}
+instructions() { callgrind_count "$korrin" -c debug=0 -a "$work/data.json" "$@"; }
 
 write_data
 write_program
@@ -82,7 +70,7 @@ run_program "$work/p300.kor" || { echo "the 300-line program failed" >&2; exit 1
 
 echo "  wall time, median of $runs runs: 300 lines $(median_ms "$work/p300.kor") ms," \
     "1 line $(median_ms "$work/p1.kor") ms"
-if ! command -v valgrind >/dev/null; then
+if ! have_valgrind; then
     echo "  valgrind not installed: instruction counts skipped"
     exit 0
 fi

@@ -22,12 +22,19 @@
 #include "lauxlib.h"
 #include "lua.h"
 
-// The interpreter's hooks into the host; compiling needs neither.
+// The interpreter's hooks into the host; compiling needs none of them.
 unsigned int kor_lua_hash_seed(void) {
     return 0;
 }
 void kor_lua_wipe_short_string(char *, size_t) {}
 void kor_lua_count_finalized(void) {}
+void kor_lua_match_step(lua_State *) {}
+unsigned int kor_lua_pointer_hash(size_t p) {
+    return static_cast<unsigned int>(p);
+}
+const void *kor_lua_visible_pointer(const void *p) {
+    return p;
+}
 
 namespace {
 

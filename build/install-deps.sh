@@ -2,10 +2,21 @@
 # Installs the Debian packages the build needs, when some are missing.
 set -euo pipefail
 
+# Usage: install-deps.sh [clang] [fuzz] [ct]: the build's packages, and those of the clang
+# build, of the fuzz build (clang with libFuzzer) and of the constant-time check (valgrind)
+# when named.
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
           libgtest-dev libbenchmark-dev libgmp-dev
           openssl)  # openssl: the command checks hash statements in tests
+for extra in "$@"; do
+    case $extra in
+        clang) packages+=(clang) ;;
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        ct) packages+=(valgrind) ;;
+        *) echo "install-deps.sh: unknown package group: $extra" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,6 @@ if(BENCH_SOURCES)
 endif()
 
 add_executable(korrin_startup_count ${CMAKE_SOURCE_DIR}/bench/startup_count.c)
-target_include_directories(korrin_startup_count PRIVATE ${CMAKE_SOURCE_DIR}/src/host)
+target_include_directories(korrin_startup_count PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(korrin_startup_count PRIVATE korrin_static)
 set_target_properties(korrin_startup_count PROPERTIES LINKER_LANGUAGE CXX)

@@ -2,8 +2,10 @@
 # as C++ so that script errors unwind native destructors. Hooks are woven into
 # copies of the sources: the string-hash seed comes from the run's generator,
 # freed short strings can be overwritten before their memory is released, the
-# collector counts the objects it finalizes, and the loader of precompiled
-# chunks copies fields straight out of its buffer.
+# collector counts the objects it finalizes, the loader of precompiled chunks
+# copies fields straight out of its buffer, every step of the pattern matcher
+# counts toward a run's instruction bound, and object keys hash and print
+# without their host address.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
 set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
@@ -29,6 +31,14 @@ function(korrin_lua_replace var file from to)
     endif()
     string(REPLACE "${from}" "${to}" text "${${var}}")
     set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Writes patched/<file>: the pristine source with the text from replaced by
+# the text to.
+function(korrin_patch_lua file from to)
+    file(READ ${LUA_SRC}/${file} text)
+    korrin_lua_replace(text ${file} "${from}" "${to}")
+    file(WRITE ${KORRIN_LUA_DIR}/patched/${file} "${text}")
 endfunction()
 
 file(READ ${LUA_SRC}/lstate.c text)
@@ -58,12 +68,41 @@ korrin_lua_replace(text lundump.c
     "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (S->Z->n >= size) {\n    memcpy(b, S->Z->p, size);\n    S->Z->n -= size;\n    S->Z->p += size;\n    return;\n  }\n  if (luaZ_read(S->Z, b, size) != 0)")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lundump.c "${text}")
 
+korrin_patch_lua(lstrlib.c
+    "  if (ms->matchdepth-- == 0)"
+    "  kor_lua_match_step(ms->L);\n  if (ms->matchdepth-- == 0)")
+file(READ ${KORRIN_LUA_DIR}/patched/lstrlib.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
+    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${text}")
+
+# Objects as table keys hash by their offset in the run's pool (by a stable
+# offset elsewhere), so that a seeded run traverses such tables in one order;
+# printed objects show a value that gives their address away to no one.
+korrin_patch_lua(ltable.c
+    "#define hashpointer(t,p)	hashmod(t, point2uint(p))"
+    "#define hashpointer(t,p)	hashmod(t, kor_lua_pointer_hash((size_t)(p)))")
+file(READ ${KORRIN_LUA_DIR}/patched/ltable.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/ltable.c
+    "#include <stddef.h>\nunsigned int kor_lua_pointer_hash(size_t p);\n${text}")
+korrin_patch_lua(lauxlib.c
+    "lua_pushfstring(L, \"%s: %p\", kind, lua_topointer(L, idx));"
+    "lua_pushfstring(L, \"%s: %p\", kind, kor_lua_visible_pointer(lua_topointer(L, idx)));")
+file(READ ${KORRIN_LUA_DIR}/patched/lauxlib.c text)
+file(WRITE ${KORRIN_LUA_DIR}/patched/lauxlib.c
+    "const void *kor_lua_visible_pointer(const void *p);\n${text}")
+
+# A lead byte announcing more than three continuation bytes (F8 to FF) is
+# refused before its bits are shifted past the width of the integer.
+korrin_patch_lua(lutf8lib.c
+    "    res |= ((c & 0x7F) << (count * 5));  /* add first byte */"
+    "    if (count > 3) return NULL;  /* no code point has that many bytes */\n    res |= ((c & 0x7F) << (count * 5));  /* add first byte */")
+
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump)$")
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib)$")
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

@@ -20,10 +20,24 @@ endif()
 
 # The C API, through the public header only.
 add_executable(korrin_capi_test ${CMAKE_SOURCE_DIR}/tests/capi/capi_test.c)
-target_include_directories(korrin_capi_test PRIVATE ${CMAKE_SOURCE_DIR}/src/host)
+target_include_directories(korrin_capi_test PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_compile_options(korrin_capi_test PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(korrin_capi_test PRIVATE korrin_shared)
 add_test(NAME capi COMMAND korrin_capi_test)
+
+# A program with its own Z, MEM and EXITCODE, against the shared library and
+# against the sealed static library that `make install` installs.
+add_executable(korrin_own_names_shared ${CMAKE_SOURCE_DIR}/tests/capi/own_names_test.c)
+target_link_libraries(korrin_own_names_shared PRIVATE korrin_shared)
+add_executable(korrin_own_names_static ${CMAKE_SOURCE_DIR}/tests/capi/own_names_test.c)
+add_dependencies(korrin_own_names_static korrin_public_static)
+target_link_libraries(korrin_own_names_static PRIVATE ${KORRIN_PUBLIC_A} PkgConfig::OPENSSL
+                      PkgConfig::SECP256K1 ${KORRIN_STATIC_LIBS})
+foreach(kind shared static)
+    target_include_directories(korrin_own_names_${kind} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+    target_compile_options(korrin_own_names_${kind} PRIVATE -Wall -Wextra -Werror)
+    add_test(NAME capi/own_names_${kind} COMMAND korrin_own_names_${kind})
+endforeach()
 
 # Lua scripts run by the command; a first line "--! conf: ..." sets the configuration.
 file(GLOB LUA_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/lua/*.lua)

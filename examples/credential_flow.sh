@@ -16,39 +16,9 @@
 #        SHOW_DOCUMENTS=1 examples/credential_flow.sh     also prints every document,
 #                                                         private keys included
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The fields of a document, without their values: {Alice:{credentials:{h,s}}}.
-fields_of() { sed -E 's/\[("[^"]*",?)*\]/[]/g; s/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
-
-# party STEP OUTPUT [korrin options]: runs the program on standard input and
-# keeps the document it prints in $work/OUTPUT.
-party() {
-    local step=$1 output=$2
-    shift 2
-    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-44s -> %-24s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
-}
-
-# merge A B C: one document holding the members of A and B (compact JSON
-# objects with different top-level names), written to C.
-merge() {
-    local a b
-    a=$(cat "$work/$1")
-    b=$(cat "$work/$2")
-    printf '{%s,%s}' "${a:1:${#a}-2}" "${b:1:${#b}-2}" >"$work/$3"
-}
+# korrin, $work, party, merge and fields_of live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
+output_width=24 # the widest document name: registry-signature.json
 
 echo "A credential from the Registry, proven by Alice to the Gatekeeper"
 
@@ -137,7 +107,7 @@ Then print the 'credential_proof'
 KOR
 
 # 8. The Gatekeeper checks the proof with the Registry's published key only.
-merge alice-proof.json registry-verifier.json gatekeeper-input.json
+merge gatekeeper-input.json alice-proof.json registry-verifier.json
 party "8. Gatekeeper checks the proof" gatekeeper.json -a "$work/gatekeeper-input.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': the Gatekeeper checks Alice's proof

@@ -20,24 +20,13 @@
 #        SEED=text examples/dp3t_tracing.sh          every run seeded from the text,
 #                                                    so the same keys every time
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The configuration of a step: with SEED, a 64-byte seed of the step's own.
-conf_of() {
-    local half
-    if [ -z "${SEED:-}" ]; then echo "debug=1"; return; fi
-    half=$(printf '%s/%s' "$SEED" "$1" | sha256sum | cut -c1-64)
-    echo "debug=1,rngseed=hex:$half$half"
-}
+# korrin, $work, party, show_step and without_values live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
+step_width=46 output_width=18 # the columns of the step lines
+seed_from_env=1               # SEED=text seeds every run
 
 # The fields of a document without their values, arrays of texts as their
-# length: {ephemeral_ids:[97],secret_day_key}.
+# length (where lib.bash shows []): {ephemeral_ids:[97],secret_day_key}.
 fields_of() {
     local doc quotes
     doc=$(cat "$1")
@@ -45,22 +34,7 @@ fields_of() {
         quotes=${BASH_REMATCH[0]//[^\"]/}
         doc=${doc/"${BASH_REMATCH[0]}"/"[$((${#quotes} / 2))]"}
     done
-    sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' <<<"$doc"
-}
-
-# phone STEP OUTPUT [korrin options]: runs the program on standard input
-# (Korscript, or Lua after --lua) and keeps the document it prints in $work/OUTPUT.
-phone() {
-    local step=$1 output=$2 kind=-z
-    shift 2
-    if [ "${1:-}" = --lua ]; then kind=''; shift; fi
-    if ! "$korrin" -c "$(conf_of "$output")" "$@" $kind >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -aF 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-46s -> %-18s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
+    without_values <<<"$doc"
 }
 
 # ids_of DOCUMENT FIRST COUNT: COUNT identifiers of a document, from the
@@ -79,7 +53,7 @@ echo "Proximity tracing: Alice and Frank broadcast, Bob and Carol listen, Alice 
 # 1, 2. Alice's and Frank's phones each draw a fresh day key from korrin's
 # generator (a Lua one-liner). The key never leaves the phone.
 for name in Alice Frank; do
-    phone "$( [ $name = Alice ] && echo 1 || echo 2 ). $name's phone draws its day key" \
+    party "$( [ $name = Alice ] && echo 1 || echo 2 ). $name's phone draws its day key" \
         "$(echo $name | tr 'A-Z' 'a-z')-key.json" --lua <<'LUA'
 print(JSON.encode({ secret_day_key = O.random(32) }))
 LUA
@@ -100,12 +74,12 @@ Given I have a 'string' named 'broadcast key'
 Given I have a 'number' named 'epoch'
 When I create the ephemeral ids for today
 Then print the 'ephemeral ids'"
-phone "3. Alice's phone broadcasts today's ids" alice-day1.json -a "$work/alice-phone.json" <<<"$today"
-phone "4. Frank's phone broadcasts today's ids" frank-day1.json -a "$work/frank-phone.json" <<<"$today"
+party "3. Alice's phone broadcasts today's ids" alice-day1.json -a "$work/alice-phone.json" <<<"$today"
+party "4. Frank's phone broadcasts today's ids" frank-day1.json -a "$work/frank-phone.json" <<<"$today"
 
 # 5. The next day Alice's phone renews its day key and broadcasts the new
 # day's identifiers; it keeps the new key for the day after.
-phone "5. Next day: Alice's phone renews its key" alice-day2.json -a "$work/alice-phone.json" <<'KOR'
+party "5. Next day: Alice's phone renews its key" alice-day2.json -a "$work/alice-phone.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'dp3t': a new day
 Given I have a 'base64' named 'secret day key'
@@ -132,7 +106,7 @@ printf '{"ephemeral_ids":[%s],%s}' "$(ids_of frank-day1.json 10 3)" "$settings" 
 # infected keys that every phone downloads.
 printf '{"list_of_infected":[%s]}' "$(sed -E 's/^\{"secret_day_key":(".*")\}$/\1/' "$work/alice-key.json")" \
     >"$work/published.json"
-echo "6. Alice's day-one key is published            -> published.json     $(fields_of "$work/published.json")"
+show_step "6. Alice's day-one key is published" published.json "$(fields_of "$work/published.json")"
 
 # 7, 8. Each phone derives the identifiers of every published key and
 # matches them with what it heard: the key is listed once per contact.
@@ -144,8 +118,8 @@ Given I have a 'string' named 'broadcast key'
 Given I have a 'number' named 'epoch'
 When I create the proximity tracing of infected ids
 Then print the 'proximity tracing'"
-phone "7. Bob's phone traces" bob-traced.json -k "$work/published.json" -a "$work/bob-phone.json" <<<"$trace"
-phone "8. Carol's phone traces" carol-traced.json -k "$work/published.json" -a "$work/carol-phone.json" <<<"$trace"
+party "7. Bob's phone traces" bob-traced.json -k "$work/published.json" -a "$work/bob-phone.json" <<<"$trace"
+party "8. Carol's phone traces" carol-traced.json -k "$work/published.json" -a "$work/carol-phone.json" <<<"$trace"
 
 contacts() { fields_of "$work/$1" | sed -E 's/^\{proximity_tracing:\[([0-9]+)\]\}$/\1/'; }
 echo "Bob's phone: $(contacts bob-traced.json) contacts with an infected phone (a match)"

@@ -17,38 +17,8 @@
 #        SHOW_DOCUMENTS=1 examples/ecdh_alice_bob.sh     also prints every document,
 #                                                        private keys included
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The fields of a document, without their values: {Alice:{public_key}}.
-fields_of() { sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
-
-# party STEP OUTPUT [korrin options]: runs the program on standard input and
-# keeps the document it prints in $work/OUTPUT.
-party() {
-    local step=$1 output=$2
-    shift 2
-    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-44s -> %-20s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
-}
-
-# merge A B: one document holding the members of both (compact JSON objects).
-merge() {
-    local a b
-    a=$(cat "$work/$1")
-    b=$(cat "$work/$2")
-    printf '{%s,%s}' "${a:1:${#a}-2}" "${b:1:${#b}-2}" >"$work/$3"
-}
+# korrin, $work, party and merge live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 
 # The text of a document {"text":"..."}.
 text_of() { sed -E 's/^\{"text":"(.*)"\}$/\1/' "$work/$1"; }
@@ -90,8 +60,8 @@ Then print my 'public key' from 'keypair'
 KOR
 
 # Each party's keys: its own key pair and the public key it received.
-merge alice-keypair.json bob-public.json alice-keys.json
-merge bob-keypair.json alice-public.json bob-keys.json
+merge alice-keys.json alice-keypair.json bob-public.json
+merge bob-keys.json bob-keypair.json alice-public.json
 
 # 5. Alice encrypts for Bob with her private key and Bob's public key. The
 # secret message (ciphertext, tag, iv and header) goes out under her name.

@@ -14,43 +14,8 @@
 # Usage: examples/ecdh_shared_secret.sh [path/to/korrin]     (default out/build/korrin)
 #        SHOW_DOCUMENTS=1 examples/ecdh_shared_secret.sh     also prints every document
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The fields of a document, without their values: {secret_message:{iv,text}}.
-fields_of() { sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
-
-# party STEP OUTPUT [korrin options]: runs the program on standard input and
-# keeps the document it prints in $work/OUTPUT.
-party() {
-    local step=$1 output=$2
-    shift 2
-    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-44s -> %-20s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
-}
-
-# refused STEP OUTPUT [korrin options]: as party, for a run that must fail;
-# prints why it failed.
-refused() {
-    local step=$1 output=$2
-    shift 2
-    if "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step should have failed: $step" >&2
-        exit 1
-    fi
-    printf '%-44s -> refused: %s\n' "$step" \
-        "$(grep -F 'ERR ' "$work/$output.log" | sed 's/.*ERR //' | head -n 1)"
-}
+# korrin, $work, party and refused live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 
 # Bob's program: the shared secret and Alice's secret message in; the text
 # and the header out, only when they are exactly what Alice sealed.

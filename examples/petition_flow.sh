@@ -19,55 +19,9 @@
 #        SHOW_DOCUMENTS=1 examples/petition_flow.sh     also prints every document,
 #                                                       private keys included
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The fields of a document, without their values: {petition:{list:[],owner,...}}.
-fields_of() { sed -E 's/\[("[^"]*",?)*\]/[]/g; s/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1"; }
-
-# party STEP OUTPUT [korrin options]: runs the program on standard input and
-# keeps the document it prints in $work/OUTPUT.
-party() {
-    local step=$1 output=$2
-    shift 2
-    if ! "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -F 'ERR ' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-46s -> %-24s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
-}
-
-# refused STEP OUTPUT [korrin options]: as party, for a run that must fail;
-# prints why it failed.
-refused() {
-    local step=$1 output=$2
-    shift 2
-    if "$korrin" -c debug=1 "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step should have failed: $step" >&2
-        exit 1
-    fi
-    printf '%-46s -> refused: %s\n' "$step" \
-        "$(grep -F 'ERR ' "$work/$output.log" | sed 's/.*ERR //' | head -n 1)"
-}
-
-# merge OUTPUT A B ...: one document holding the members of every document
-# (compact JSON objects with different top-level names).
-merge() {
-    local output=$1 doc members=""
-    shift
-    for doc in "$@"; do
-        doc=$(cat "$work/$doc")
-        members="$members${members:+,}${doc:1:${#doc}-2}"
-    done
-    printf '{%s}' "$members" >"$work/$output"
-}
+# korrin, $work, party, refused, merge and fields_of live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
+step_width=46 output_width=24 # the columns of the step lines
 
 echo "A petition signed by three holders of a credential of the Registry"
 

@@ -15,57 +15,20 @@
 #        SEED=text examples/secshare_split.sh          every run seeded from the text,
 #                                                      so the same shares every time
 set -euo pipefail
-korrin=${1:-out/build/korrin}
-if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The configuration of a step: with SEED, a 64-byte seed of the step's own.
-conf_of() {
-    local half
-    if [ -z "${SEED:-}" ]; then echo "debug=1"; return; fi
-    half=$(printf '%s/%s' "$SEED" "$1" | sha256sum | cut -c1-64)
-    echo "debug=1,rngseed=hex:$half$half"
-}
+# korrin, $work, party, refused and without_values live in examples/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
+seed_from_env=1 # SEED=text seeds every run
 
 # The fields of a document without their values; repeated objects of an
-# array are counted: {secret_shares:[5 x {quorum,x,y}]}.
+# array are counted (where lib.bash lists each one):
+# {secret_shares:[5 x {quorum,x,y}]}.
 fields_of() {
-    sed -E 's/:"[^"]*"//g; s/:-?[0-9.]+//g; s/"//g' "$1" |
+    without_values <"$1" |
         awk '{ while (match($0, /(\{[a-z_,]*\},)+\{[a-z_,]*\}/)) {
                    run = substr($0, RSTART, RLENGTH); n = gsub(/\},\{/, "},{", run) + 1
                    run = substr(run, 1, index(run, "}"))
                    $0 = substr($0, 1, RSTART - 1) n " x " run substr($0, RSTART + RLENGTH) }
                print }'
-}
-
-# party STEP OUTPUT [korrin options]: runs the program on standard input and
-# keeps the document it prints in $work/OUTPUT.
-party() {
-    local step=$1 output=$2
-    shift 2
-    if ! "$korrin" -c "$(conf_of "$output")" "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step failed: $step" >&2
-        grep -aE 'ERR |Error calling' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
-        exit 1
-    fi
-    printf '%-44s -> %-20s %s\n' "$step" "$output" "$(fields_of "$work/$output")"
-    if [ -n "${SHOW_DOCUMENTS:-}" ]; then sed 's/^/     /' "$work/$output"; fi
-}
-
-# refused STEP OUTPUT [korrin options]: the run must fail; prints the reason.
-refused() {
-    local step=$1 output=$2 reason
-    shift 2
-    if "$korrin" -c "$(conf_of "$output")" "$@" -z >"$work/$output" 2>"$work/$output.log"; then
-        echo "step should have been refused: $step" >&2
-        exit 1
-    fi
-    reason=$(grep -aoE 'Error calling [a-z_]+: .*' "$work/$output.log" | head -n 1)
-    printf '%-44s -> refused: %s\n' "$step" "${reason#Error calling compose_shared_secret: }"
 }
 
 # The share number N of the dealer's document, as a compact object.

@@ -1,66 +1,62 @@
 // Feeds arbitrary text to the JSON decoder. It must give a value or fail with one of its own
-// messages and a position; a value it can encode again must read back to the same text.
+// messages and a position; a value that encodes must read back to the same text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "host/korrin.h"
+#include "harness.h"
 
 namespace {
 
-const char *const kScript = R"lua(
-local MESSAGES = {
+const char *const kCheck = R"lua(
+local DECODER = {
     "^trailing garbage$", "^unexpected character '.*'$", "^expected '%]' or ','$",
     "^expected '}' or ','$", "^expected string for key$", "^expected ':' after key$",
     "^expected closing quote for string$", "^control character in string$",
     "^invalid escape char '.*' in string$", "^invalid unicode escape in string$",
-    "^invalid number '.*'$", "^invalid literal '.*'$", "^nesting deeper than %d+ levels$",
+    "^invalid number$", "^invalid literal$", "^nesting deeper than %d+ levels$",
+    "^duplicate key '.*'$", "^number does not fit the 32%-bit number model$",
 }
-local function is_decoder_error(err)
-    local message = luatype(err) == "string" and err:match("^(.*) at line %d+ col %d+$")
-    if not message then return false end
-    for _, pattern in ipairs(MESSAGES) do
-        if message:find(pattern) then return true end
+-- Decoded values the encoder refuses: nulls leave holes in lists, numbers may overflow to
+-- infinities, and strings may hold bytes that are not UTF-8.
+local ENCODER = {
+    "^invalid table: sparse array$", "^invalid table: mixed or invalid key types$",
+    "^cannot encode a non%-finite number: ", "^cannot encode text that is not valid UTF%-8",
+}
+local function matches(err, patterns)
+    if luatype(err) ~= "string" then return false end
+    for _, pattern in ipairs(patterns) do
+        if err:find(pattern) then return true end
     end
     return false
 end
 
-if DATA ~= nil then
-    local ok, value = pcall(JSON.raw_decode, DATA)
-    if not ok then
-        assert(is_decoder_error(value), "decoder fault: " .. tostring(value))
-    else
-        local encoded, text = pcall(JSON.raw_encode, value)
-        if not encoded then
-            -- Nulls leave holes: a list with holes, or without a first element, is refused.
-            assert(text == "invalid table: sparse array" or
-                   text == "invalid table: mixed or invalid key types",
-                   "encoder fault: " .. tostring(text))
-        elseif luatype(text) == "string" then
-            -- Infinities and NaN are written as the interpreter's words, which do not read back.
-            local again, second = pcall(JSON.raw_decode, text)
-            if again then
-                assert(JSON.raw_encode(second) == text, "unstable encoding: " .. text)
-            else
-                assert(text:find("inf") or text:find("nan"), "unreadable encoding: " .. text)
-            end
-        end
+local function read(text, options)
+    local ok, value = pcall(JSON.raw_decode, text, options)
+    if ok then return true, value end
+    local message = luatype(value) == "string" and value:match("^(.*) at line %d+ col %d+$")
+    assert(matches(message, DECODER), "decoder fault: " .. tostring(value))
+    return false
+end
+
+function check(text)
+    read(text, { exact_numbers = true })
+    local ok, value = read(text)
+    if not ok then return end
+    local encoded, out = pcall(JSON.raw_encode, value)
+    if not encoded then
+        assert(matches(out, ENCODER), "encoder fault: " .. tostring(out))
+    elseif luatype(out) == "string" then
+        local again, second = pcall(JSON.raw_decode, out)
+        assert(again, "unreadable encoding: " .. out)
+        assert(JSON.raw_encode(second) == out, "unstable encoding: " .. out)
     end
 end
-exitcode(0)
 )lua";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::string text(reinterpret_cast<const char *>(data), size);
-    static char out[4096], err[65536];
-    if (korrin_exec_tobuf(kScript, "debug=0", nullptr, text.c_str(), out, sizeof out, err,
-                          sizeof err) != 0) {
-        std::fputs(err, stderr);
-        std::abort();
-    }
+    static lua_State *L = fuzz::session("debug=0", kCheck);
+    fuzz::check_bytes(L, data, size);
     return 0;
 }

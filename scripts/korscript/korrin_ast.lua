@@ -78,6 +78,7 @@ function set_sentence(self, event, from, to, ctx)
             id = engine.id,
             args = quoted_arguments(ctx.msg),
             source = ctx.msg,
+            line = engine.line,
             section = to,
             hook = hook,
         })
@@ -91,7 +92,7 @@ function set_sentence(self, event, from, to, ctx)
         exitcode(1)
         error('Korscript pattern not found: ' .. trim(ctx.msg), 2)
     end
-    warn('Korscript pattern ignored: ' .. trim(ctx.msg))
+    KOR.warn('Korscript pattern ignored: ' .. trim(ctx.msg))
 end
 
 local function rule_invalid(line) error('Rule invalid: ' .. line, 4) end
@@ -99,11 +100,11 @@ local function rule_invalid(line) error('Rule invalid: ' .. line, 4) end
 local function check_version(wanted)
     local given = V(wanted)
     if given == VERSION then
-        act('Korscript version match: ' .. VERSION.original)
+        KOR.act('Korscript version match: ' .. VERSION.original)
     elseif given < VERSION then
-        warn('Korscript written for an older version: ' .. given.original)
+        KOR.warn('Korscript written for an older version: ' .. given.original)
     elseif given > VERSION then
-        warn('Korscript written for a newer version: ' .. given.original)
+        KOR.warn('Korscript written for a newer version: ' .. given.original)
     else
         error('Version check error: ' .. wanted, 3)
     end
@@ -150,7 +151,7 @@ function set_rule(ctx)
     local line = ctx.msg
     local words = strtok(string.lower(trim(string.gsub(line, ' +', ' '))))
     if not apply_rule(words) then rule_invalid(line) end
-    act(line)
+    KOR.act(line)
 end
 
 -- Callback of the scenario state: loads the statement set it names.

@@ -61,6 +61,12 @@ function KOR.warn(message)
     if DEBUG > 0 then warn(message) end
 end
 
+-- An action line of the engine, under the same rule as KOR.warn.
+function KOR.act(message)
+    KOR:trace(message)
+    if DEBUG > 0 then act(message) end
+end
+
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
 
 -- Statement registration: a sentence is registered once.
@@ -200,14 +206,35 @@ local function parse_line(self, line)
     KOR.assert(entered, line .. refused)
 end
 
+-- An error's text without the position of the engine code that raised it:
+-- what the program author needs is the program line, given beside it.
+local function without_position(err)
+    local text = tostring(err)
+    return (string.gsub(text, '^[^\n:]*:%d+: ', '', 1))
+end
+
+local function program_error(number, line, cause)
+    local where = string.format('Korscript line %d: %s', number or 0, trim(line))
+    error(where .. '\n    ' .. without_position(cause), 0)
+end
+
+-- Line feeds before the first line, which the line iterator trims away.
+local function leading_lines(text)
+    local _, count = string.gsub(string.match(text, '^%s*'), '\n', '')
+    return count
+end
+
 function KOR:parse(text)
     if #text < MIN_PROGRAM then
-        warn('Korscript text too short to parse')
+        KOR.warn('Korscript text too short to parse')
         return false
     end
+    self.line = leading_lines(text)
     for line in korscript_newline_iter(text) do
+        self.line = self.line + 1
         if not korscript_isempty(line) and not korscript_iscomment(line) then
-            parse_line(self, line)
+            local ok, err = pcall(parse_line, self, line)
+            if not ok then program_error(self.line, line, err) end
         end
     end
     collectgarbage('collect')
@@ -218,9 +245,38 @@ end
 -- than imported changed.
 local IMPORT_OPTIONS = { exact_numbers = true }
 
-local function decode_input(text)
+-- The kind of a decoded document that is not a table of named values; the
+-- CBOR simple values (null, undefined) are tables of the codec.
+local function document_kind(value)
+    if value == nil then return 'null' end
+    if luatype(value) ~= 'table' then return luatype(value) end
+    if CBOR and (value == CBOR.null or value == CBOR.undefined) then return tostring(value) end
+    return nil
+end
+
+-- The JSON decoder refuses a null or false document as a failure of its own;
+-- such a document is reported by its kind like any other non-table.
+local function failed_json_kind(text)
+    if CONF.input.format.name ~= 'json' or not JSON.raw_decode then return nil end
+    local ok, value = pcall(JSON.raw_decode, text)
+    if ok and not value then return value == nil and 'null' or 'boolean' end
+    return nil
+end
+
+-- DATA and KEYS hold named values: a document that decodes to anything but a
+-- table (a number, a text, null) is refused by the name of the input.
+local function decode_input(name, text)
     if not text then return {} end
-    return CONF.input.format.fun(text, IMPORT_OPTIONS) or {}
+    local ok, value = pcall(CONF.input.format.fun, text, IMPORT_OPTIONS)
+    local kind = ok and document_kind(value) or (not ok and failed_json_kind(text))
+    if kind then
+        exitcode(1)
+        error(name .. ' must decode to a table, not to ' .. kind, 0)
+    end
+    if ok then return value end
+    exitcode(1)
+    local format = tostring(CONF.input.format.name)
+    error(name .. ' cannot be decoded as ' .. format .. ': ' .. without_position(value), 0)
 end
 
 -- The real metatable of a value, as the type function of the helpers reads it.
@@ -313,10 +369,20 @@ local function guard_heap()
     guard_tree(ACK)
 end
 
+-- The cause a statement left in the trace when it failed without raising.
+local function last_cause()
+    for i = #KOR.traceback, 1, -1 do
+        local cause = string.match(KOR.traceback[i], '^ERR (.*)')
+        if cause then return cause end
+    end
+    return 'the statement failed'
+end
+
 local function report_failure(record, err)
     if err ~= nil then append_trace(ESC .. '[31;1m[!]' .. ESC .. '[0m ' .. tostring(err)) end
     KOR_traceback = table.concat(KOR.traceback, '\n')
-    fatal(record.source)
+    fatal_report(record.source)
+    program_error(record.line, record.source, err ~= nil and err or last_cause())
 end
 
 -- True while the run loop is inside a statement, which a full collection
@@ -370,10 +436,10 @@ end
 
 function KOR:run()
     if not self.checks.version then
-        warn('Korscript is missing version check, please add: rule check version N.N.N')
+        KOR.warn('Korscript is missing version check, please add: rule check version N.N.N')
     end
-    IN = decode_input(DATA)
-    IN.KEYS = decode_input(KEYS)
+    IN = decode_input('DATA', DATA)
+    IN.KEYS = decode_input('KEYS', KEYS)
     emptied_input = nil
     local records = self.AST
     local traced = trace_line_of(records[1])

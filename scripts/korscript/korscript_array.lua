@@ -3,23 +3,8 @@
 -- whether a value is in a container. The kind of a container is the
 -- kortype of its codec record.
 
--- Values of different classes are never equal; values of one class are
--- equal by that class's equality (byte strings and points by content).
-local function same_value(a, b)
-    if type(a) ~= type(b) then return false end
-    return a == b
-end
-
--- The number of elements of a list with keys 1 to n, else 0.
-local function list_length(value)
-    if luatype(value) ~= 'table' then return 0 end
-    local count = 0
-    for _ in lua_pairs(value) do count = count + 1 end
-    for i = 1, count do
-        if value[i] == nil then return 0 end
-    end
-    return count
-end
+local support = require_once('korscript_statement_support')
+local same_value, list_length = support.same_value, support.list_length
 
 local function kind_of(name)
     local codec = KOR.CODEC[name]
@@ -78,12 +63,7 @@ When("remove '' from ''", remove)
 When("remove the '' from ''", remove)
 
 When('create the new array', function()
-    ACK.new_array = {}
-    KOR.CODEC.new_array = {
-        name = 'new array',
-        encoding = CONF.output.encoding.name,
-        kortype = 'array',
-    }
+    support.store_empty('new_array', 'new array', 'array')
 end)
 
 When("create the copy of element '' in array ''", function(position, name)

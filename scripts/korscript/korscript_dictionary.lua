@@ -3,9 +3,8 @@
 -- condition holds), finding the values of a field where another field has a
 -- given value, and copying a field out of one dictionary.
 
-local function refuse_overwrite(name, shown)
-    KOR.assert(ACK[name] == nil, 'Cannot overwrite existing object: ' .. shown)
-end
+local support = require_once('korscript_statement_support')
+local refuse_overwrite, same_value = support.refuse_overwrite, support.same_value
 
 local function container_encoding(name)
     local codec = KOR.CODEC[name]
@@ -40,13 +39,6 @@ local function ordered_keys(t)
     return keys
 end
 
--- Values of one class are equal by that class's equality; values of
--- different classes never are.
-local function same_value(a, b)
-    if type(a) ~= type(b) then return false end
-    return a == b
-end
-
 -- Hands the field of every selected dictionary to reduce, in key order.
 local function reduce(container, field, selected, reduce_value)
     for _, key in ipairs(ordered_keys(container)) do
@@ -65,12 +57,7 @@ local function result_codec(shown, container)
 end
 
 When('create the new dictionary', function()
-    ACK.new_dictionary = {}
-    KOR.CODEC.new_dictionary = {
-        name = 'new dictionary',
-        encoding = CONF.output.encoding.name,
-        kortype = 'dictionary',
-    }
+    support.store_empty('new_dictionary', 'new dictionary', 'dictionary')
 end)
 
 When("find the max value '' for dictionaries in ''", function(field, name)

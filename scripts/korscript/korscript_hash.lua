@@ -3,14 +3,9 @@
 -- element of a list to bytes or to curve points. Results go to fixed names
 -- and replace what was there.
 
--- The largest byte string the system holds.
-local MAX_OCTET = 4096000
-
-local function found(name)
-    local value = ACK[name]
-    KOR.assert(value ~= nil, 'Object not found: ' .. name)
-    return value
-end
+local support = require_once('korscript_statement_support')
+local found, list_length = support.found, support.list_length
+local bytes_for_bits, store = support.bytes_for_bits, support.store
 
 -- The bytes a value is hashed as: a table by its canonical serialisation,
 -- so that the order in which its entries were made does not matter.
@@ -19,25 +14,7 @@ local function hashable(value)
     return KOR.to_octet(value)
 end
 
--- A value written under a fixed name carries no codec record: a record left
--- by an earlier value of that name would print the new one wrongly.
-local function store(name, value)
-    ACK[name] = value
-    KOR.CODEC[name] = nil
-end
-
 local function configured_hash() return HASH.new(CONF.hash) end
-
--- The number of elements of a list with keys 1 to n, else 0.
-local function list_length(value)
-    if luatype(value) ~= 'table' then return 0 end
-    local count = 0
-    for _ in lua_pairs(value) do count = count + 1 end
-    for i = 1, count do
-        if value[i] == nil then return 0 end
-    end
-    return count
-end
 
 local function found_list(name)
     local value = found(name)
@@ -71,16 +48,6 @@ When("create the hash of '' using ''", function(name, algorithm)
     end
     KOR.assert(false, 'Invalid hash: ' .. algorithm)
 end)
-
--- Bytes needed for a number of bits, or nil when the text names no size
--- the system can hold.
-local function bytes_for_bits(bits)
-    local n = tonumber(bits)
-    if not n or n <= 0 then return nil end
-    local bytes = math.ceil(n / 8)
-    if bytes > MAX_OCTET then return nil end
-    return bytes
-end
 
 When("create the random object of '' bits", function(bits)
     local bytes = bytes_for_bits(bits)

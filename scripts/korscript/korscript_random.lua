@@ -2,46 +2,15 @@
 -- permutations and picks, and the sum of a list. Every random value comes
 -- from the run's generator, so a seeded run repeats them exactly.
 
--- The largest byte string the system holds.
-local MAX_OCTET = 4096000
-
-local function found(name)
-    local value = ACK[name]
-    KOR.assert(value ~= nil, 'Object not found: ' .. name)
-    return value
-end
-
-local function refuse_overwrite(name)
-    KOR.assert(ACK[name] == nil, 'Cannot overwrite existing object: ' .. name)
-end
-
--- The number of elements of a list with keys 1 to n, else 0.
-local function list_length(value)
-    if luatype(value) ~= 'table' then return 0 end
-    local count = 0
-    for _ in lua_pairs(value) do count = count + 1 end
-    for i = 1, count do
-        if value[i] == nil then return 0 end
-    end
-    return count
-end
+local support = require_once('korscript_statement_support')
+local found, refuse_overwrite = support.found, support.refuse_overwrite
+local list_length, bytes_for_bits = support.list_length, support.bytes_for_bits
 
 local function output_encoding_name() return CONF.output.encoding.name end
 
--- Bytes needed for a number of bits, or nil when the text names no size
--- the system can hold.
-local function bytes_for_bits(bits)
-    local n = tonumber(bits)
-    if not n or n <= 0 then return nil end
-    local bytes = math.ceil(n / 8)
-    if bytes > MAX_OCTET then return nil end
-    return bytes
-end
-
 When("create the random ''", function(name)
     KOR.assert(ACK[name] == nil, 'Cannot overwrite existing value: ' .. name)
-    ACK[name] = OCTET.random(32)
-    KOR.CODEC[name] = nil
+    support.store(name, OCTET.random(32))
 end)
 
 -- Draws positions from the remaining elements until one is left; the

@@ -18,6 +18,31 @@ local function octet_of_bytes(text)
     return OCTET.from_hex(hex)
 end
 
+-- The digits of the largest magnitudes a 32-bit integer holds in radix, for positive and
+-- negative values; lower-case letters for digits above 9, as the interpreter reads them.
+local function limit_digits(radix, negative)
+    local v, digits = negative and math.mininteger or math.maxinteger, {}
+    repeat
+        local d = negative and -(v % -radix) or v % radix
+        table.insert(digits, 1, string.sub('0123456789abcdefghijklmnopqrstuvwxyz', d + 1, d + 1))
+        v = negative and (v + d) // radix or v // radix
+    until v == 0
+    return table.concat(digits)
+end
+
+-- The text as an integer in radix, as the interpreter reads it, or nil when it is none;
+-- a text whose value does not fit the 32-bit integer fails instead of wrapping around.
+local function bounded_integer(text, radix)
+    local value = tonumber(text, radix)
+    if not value then return nil end
+    radix = math.tointeger(radix)
+    local sign, digits = string.match(string.lower(text), '^%s*(%-?)0*(%w*)%s*$')
+    local limit = limit_digits(radix, sign == '-')
+    KOR.assert(#digits < #limit or (#digits == #limit and digits <= limit),
+               'Number does not fit a 32-bit integer: ' .. text)
+    return value
+end
+
 When("append '' to ''", function(source, dest)
     KOR.assert(ACK[source] ~= nil, 'Cannot append a non existing variable: ' .. source)
     KOR.assert(ACK[dest] ~= nil, 'Cannot append to non existing destination: ' .. dest)
@@ -40,7 +65,7 @@ end)
 
 When("write number '' in ''", function(text, destination)
     refuse_overwrite(destination)
-    ACK[destination] = tonumber(text, 10)
+    ACK[destination] = bounded_integer(text, 10)
     KOR.CODEC[destination] = element_codec(destination, 'number', 'number')
 end)
 
@@ -68,7 +93,7 @@ When("set '' to '' base ''", function(destination, text, base)
     refuse_overwrite(destination)
     local radix = tonumber(base)
     KOR.assert(radix, 'Invalid numerical conversion for base: ' .. base)
-    local value = tonumber(text, radix)
+    local value = bounded_integer(text, radix)
     KOR.assert(value, 'Invalid numerical conversion for value: ' .. text)
     ACK[destination] = value
     KOR.CODEC[destination] = element_codec(destination, 'number', 'number')

@@ -95,7 +95,34 @@ function cbor.tagged(tag, value)
     return new_tagged(tag, value)
 end
 
-function tagged_mt.__tostring(t) return integer_text(t.tag) .. "(" .. tostring(t.value) .. ")" end
+-- The decimal text of a big-endian unsigned integer of any width.
+local function decimal_of_bytes(bytes)
+    local b, digits = { byte(bytes, 1, -1) }, {}
+    repeat
+        local remainder, nonzero = 0, false
+        for i = 1, #b do
+            local current = remainder * 256 + b[i]
+            b[i] = current // 10
+            remainder = current % 10
+            nonzero = nonzero or b[i] ~= 0
+        end
+        digits[#digits + 1] = remainder
+    until not nonzero
+    return string.reverse(concat(digits))
+end
+
+-- A decoded tag beyond the interpreter's integers keeps its exact head bytes, so that it
+-- encodes and prints as it was read, as long as the script leaves its tag alone.
+local function exact_head(t)
+    if t.wide and rawequal(t.tag, t.wide_tag) then return t.wide end
+    return nil
+end
+
+function tagged_mt.__tostring(t)
+    local wide = exact_head(t)
+    local text = wide and decimal_of_bytes(sub(wide, 2)) or integer_text(t.tag)
+    return text .. "(" .. tostring(t.value) .. ")"
+end
 
 cbor.null = new_simple(22, "null")
 cbor.undefined = new_simple(23, "undefined")
@@ -175,6 +202,11 @@ local function text_key_order(a, b)
     return a < b
 end
 
+local function entry_order(a, b)
+    if a.key ~= b.key then return text_key_order(a.key, b.key) end
+    return text_key_order(a.value, b.value)
+end
+
 local function append_entry(k, v, kbytes, buf, n, st)
     n = n + 1
     buf[n] = kbytes
@@ -200,16 +232,20 @@ local function append_map(t, buf, n, st)
         end
         return n
     end
-    local key_bytes, order = {}, {}
+    -- Distinct keys may encode alike (two equal tables); their values then decide, so the
+    -- order never depends on where the keys live in memory.
+    local entries = {}
     for i = 1, count do
-        key_bytes[i] = encoded_key(keys[i], st)
-        order[i] = i
+        local k = keys[i]
+        local value_buf = {}
+        local last = append_entry(k, t[k], "", value_buf, 0, st)
+        entries[i] = { key = encoded_key(k, st), value = concat(value_buf, "", 1, last) }
     end
-    sort(order, function(x, y) return text_key_order(key_bytes[x], key_bytes[y]) end)
+    sort(entries, entry_order)
     for i = 1, count do
-        local index = order[i]
-        local k = keys[index]
-        n = append_entry(k, t[k], key_bytes[index], buf, n, st)
+        buf[n + 1] = entries[i].key
+        buf[n + 2] = entries[i].value
+        n = n + 2
     end
     return n
 end
@@ -289,7 +325,9 @@ append_value = function(v, buf, n, st)
     error("can't encode " .. kind, 0)
 end
 
-function tagged_mt.__tocbor(t, options) return head(6, t.tag) .. encoded(t.value, options) end
+function tagged_mt.__tocbor(t, options)
+    return (exact_head(t) or head(6, t.tag)) .. encoded(t.value, options)
+end
 
 local function check_encode_options(options)
     if options ~= nil and luatype(options) ~= "table" then
@@ -482,8 +520,16 @@ local function read_map(d, pos, ai, depth)
     return result, pos + 1
 end
 
+-- The shortest head of major type 6 for the argument bytes at start .. stop - 1 (4 or 8).
+local function wide_tag_head(s, start, stop)
+    local argument = sub(s, start, stop - 1)
+    if #argument == 8 and sub(argument, 1, 4) == "\0\0\0\0" then argument = sub(argument, 5) end
+    return char(#argument == 8 and 0xDB or 0xDA) .. argument
+end
+
 local function read_tagged(d, pos, ai, depth)
     local tag, value
+    local start = pos
     if ai < 24 then
         tag = ai
     elseif ai <= 27 then
@@ -491,10 +537,13 @@ local function read_tagged(d, pos, ai, depth)
     else
         error("invalid length", 0)
     end
+    local wide = mtype(tag) ~= "integer" and wide_tag_head(d.s, start, pos) or nil
     value, pos = read_item(d, pos, depth)
     local decoder = (d.tags and d.tags[tag]) or cbor.tagged_decoders[tag]
     if decoder then return decoder(value), pos end
-    return new_tagged(tag, value), pos
+    local tagged = new_tagged(tag, value)
+    if wide then tagged.wide, tagged.wide_tag = wide, tag end
+    return tagged, pos
 end
 
 local function simple_value(d, value)
@@ -572,6 +621,8 @@ cbor.tagged_decoders = {}
 read_item = function(d, pos, depth)
     if pos > d.len then ensure(d, pos, 1) end
     local ib = byte(d.s, pos)
+    -- A break is read only where an indefinite length awaits it; anywhere else it is stray.
+    if ib == 0xFF then error("unexpected break", 0) end
     local major = ib >> 5
     if major >= 4 and major <= 6 then
         if depth >= MAX_DEPTH then error(format("nesting deeper than %d levels", MAX_DEPTH), 0) end

@@ -1,13 +1,18 @@
 -- Start-up script: builds the global environment of every run.
 
--- Reports a failed Korscript statement, shows what the verbosity allows and
--- stops the run.
-function fatal(msg)
+-- Reports a failed Korscript statement and shows what the verbosity allows;
+-- fatal then stops the run.
+function fatal_report(msg)
+    if DEBUG == 0 then return end
     if luatype(msg) == "string" then warn(trim(msg)) end
     if DEBUG > 2 then
         INSPECT.warn({HEAP = {IN = IN, TMP = TMP, ACK = ACK, OUT = OUT}})
     end
     KOR:debug()
+end
+
+function fatal(msg)
+    fatal_report(msg)
     error(msg or "fatal error", 2)
 end
 

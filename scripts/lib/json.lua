@@ -9,7 +9,8 @@ local luatype = luatype or type
 local byte, sub, find, match = string.byte, string.sub, string.find, string.match
 local format, gsub = string.format, string.gsub
 local concat, sort = table.concat, table.sort
-local utf8char = utf8.char
+local huge = math.huge
+local utf8char, utf8len = utf8.char, utf8.len
 
 local json = {}
 
@@ -40,9 +41,41 @@ local NEEDS_ESCAPE = '[%z\1-\31"\\]'
 -- It also quotes the byte 0x7F, which then merely takes the slower exact path.
 local function is_plain(s) return #format("%q", s) == #s + 2 end
 
+-- JSON text is UTF-8: a text that is not is refused rather than written as bytes that no
+-- reader takes. The one exception is the three-byte form of a lone surrogate code, which
+-- the decoder makes of a lone \u escape; it goes back out as that escape. A high form
+-- directly followed by a low one would read back as another character, and is refused.
+local SURROGATE = "\237([\160-\191])([\128-\191])"
+local SURROGATE_PAIR = "()\237[\160-\175][\128-\191]\237[\176-\191][\128-\191]"
+
+local function surrogate_escape(b2, b3)
+    return format("\\u%04x", 0xD000 + ((byte(b2) & 0x3F) << 6) + (byte(b3) & 0x3F))
+end
+
+local function not_utf8(at)
+    error(format("cannot encode text that is not valid UTF-8 (byte %d)", at), 0)
+end
+
+-- Whether s holds the form of a surrogate code; fails when s is not UTF-8 otherwise.
+local function check_utf8(s)
+    -- Bytes F8 to FF begin no UTF-8 sequence; utf8.len is not given them, since it shifts
+    -- past the width of its integer on FF followed by continuation bytes.
+    local never = find(s, "[\248-\255]")
+    if never then not_utf8(never) end
+    local valid, bad = utf8len(s)
+    if not valid then not_utf8(bad) end
+    if not find(s, "\237", 1, true) or not find(s, SURROGATE) then return false end
+    local pair = match(s, SURROGATE_PAIR)
+    if pair then not_utf8(pair) end
+    return true
+end
+
 local function quoted(s)
-    if is_plain(s) then return s end
-    return (gsub(s, NEEDS_ESCAPE, escaped))
+    local has_surrogate = check_utf8(s)
+    if not has_surrogate and is_plain(s) then return s end
+    s = gsub(s, NEEDS_ESCAPE, escaped)
+    if has_surrogate then s = gsub(s, SURROGATE, surrogate_escape) end
+    return s
 end
 
 local function append_string(s, buf, n)
@@ -64,6 +97,15 @@ end
 
 -- The address text of a function: the second word of its text form.
 local function function_address(f) return match(tostring(f), "^%S+%s+(%S+)") or tostring(f) end
+
+-- No JSON reader takes the interpreter's words for infinities and NaN.
+local function finite(v)
+    if v ~= v then error("cannot encode a non-finite number: nan", 0) end
+    if v == huge or v == -huge then
+        error("cannot encode a non-finite number: " .. tostring(v), 0)
+    end
+    return v
+end
 
 local append_value
 
@@ -158,7 +200,7 @@ append_value = function(v, buf, n, st)
         return append_string(v, buf, n)
     elseif kind == "number" then
         -- table.concat writes numbers in the interpreter's own text form.
-        buf[n + 1] = v
+        buf[n + 1] = finite(v)
         return n + 1
     elseif kind == "table" then
         return append_table(v, buf, n, st)
@@ -182,7 +224,7 @@ end
 -- Encodes value; convert (optional) turns a class value, key or value, into the value
 -- written in its place (nil: none).
 function json.encode_with(value, convert)
-    if luatype(value) == "number" then return value end
+    if luatype(value) == "number" then return finite(value) end
     local buf = {}
     local n = append_value(value, buf, 0, { path = {}, keys = {}, convert = convert })
     return concat(buf, "", 1, n)
@@ -357,10 +399,19 @@ end
 
 local literals = { ["true"] = true, ["false"] = false }
 
+-- A malformed word may be a secret written without its quotes: only the highest verbosity
+-- shows it; below, the message names the kind of token and its position.
+local function shows_words() return (DEBUG or 0) > 2 end
+
+local function word_error(kind, word)
+    if shows_words() then return kind .. " '" .. word .. "'" end
+    return kind
+end
+
 local function parse_literal(text, pos)
     local word, stop = word_at(text, pos)
     local value = literals[word]
-    if value == nil and word ~= "null" then fail(text, pos, "invalid literal '" .. word .. "'") end
+    if value == nil and word ~= "null" then fail(text, pos, word_error("invalid literal", word)) end
     return value, stop
 end
 
@@ -405,8 +456,12 @@ end
 
 local function checked_number(text, pos, word, value)
     if exact_numbers and not number_kept(word, value) then
-        fail(text, pos, "number '" .. word .. "' does not fit the 32-bit number model"
-            .. " (it would become " .. tostring(value) .. ")")
+        local message = "number does not fit the 32-bit number model"
+        if shows_words() then
+            message = "number '" .. word .. "' does not fit the 32-bit number model"
+                .. " (it would become " .. tostring(value) .. ")"
+        end
+        fail(text, pos, message)
     end
     return value
 end
@@ -421,7 +476,7 @@ local function parse_number(text, pos)
     end
     local word, stop = word_at(text, pos)
     local value = tonumber(word)
-    if not value then fail(text, pos, "invalid number '" .. word .. "'") end
+    if not value then fail(text, pos, word_error("invalid number", word)) end
     return checked_number(text, pos, word, value), stop
 end
 

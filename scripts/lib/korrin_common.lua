@@ -47,6 +47,15 @@ local function octet_codec(field)
     end
 end
 
+-- Every byte of an input text, zero bytes included (the string decoder stops at the first).
+local function octet_of_text(v)
+    if luatype(v) ~= "string" or not string.find(v, "\0", 1, true) then
+        return octet_codec("from_string")(v)
+    end
+    local hex = string.gsub(v, ".", function(c) return string.format("%02x", string.byte(c)) end)
+    return OCTET.from_hex(hex)
+end
+
 local function octet_check(field)
     return function(v) return OCTET[field](v) end
 end
@@ -96,7 +105,8 @@ function input_encoding(name)
         return {fun = number_from, encoding = "number", check = check_number}
     end
     local check = e.is and octet_check(e.is) or accept_everything
-    return {fun = octet_codec(e.from), encoding = e.canonical, check = check}
+    local fun = e.canonical == "string" and octet_of_text or octet_codec(e.from)
+    return {fun = fun, encoding = e.canonical, check = check}
 end
 
 function output_encoding(name)

@@ -3,14 +3,21 @@
 
 local octet = require("octet")
 
+-- Whether the text is in the encoding and decodes whole: a url64 text with a single character
+-- past its last group of four was cut short, and is not taken for url64.
+local function recognises(encoding, data)
+    if not octet["is_" .. encoding](data) then return false end
+    return encoding ~= "url64" or #data % 4 ~= 1
+end
+
 -- A text in the encoding becomes bytes, any other text is encoded; our
 -- objects are encoded; numbers and tables pass when `passthrough` is set.
 local function converter(encoding, passthrough)
-    local is, from = octet["is_" .. encoding], octet["from_" .. encoding]
+    local from = octet["from_" .. encoding]
     return function(data)
         local t = type(data)
         if t == "string" then
-            if is(data) then return from(data) end
+            if recognises(encoding, data) then return from(data) end
             local bytes = octet.from_str(data)
             return bytes[encoding](bytes)
         elseif t == "number" or t == "table" then
@@ -43,7 +50,9 @@ local str_encodings = {"url64", "base64", "base58", "hex", "bin"}
 
 local function decoded_text(data)
     for _, encoding in ipairs(str_encodings) do
-        if octet["is_" .. encoding](data) then return octet["from_" .. encoding](data):str() end
+        -- from_hex answers false for a text it cannot decode (a single digit)
+        local decoded = recognises(encoding, data) and octet["from_" .. encoding](data)
+        if decoded then return decoded:str() end
     end
     return data
 end

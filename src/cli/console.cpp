@@ -80,8 +80,8 @@ int run_chunks(kor_context *ctx) {
 
 }  // namespace
 
-int run_console(const char *conf, const char *keys, const char *data) {
-    kor_context *ctx = kor_init(conf, keys, data);
+int run_console(kor_input keys, kor_input data) {
+    kor_context *ctx = kor_init_configured(keys, data);
     if (!ctx) {
         error(nullptr, "%s", "Initialisation failed.");
         return 1;

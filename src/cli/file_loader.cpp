@@ -1,6 +1,9 @@
 #include "cli/file_loader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,88 +11,79 @@
 
 namespace {
 
-constexpr size_t WORK_BUFFER = 20480;
 constexpr size_t TEXT_CAP = TEXT_BUFFER - 1;
 
-[[noreturn]] void fail() {
+[[noreturn]] void fail(FILE *stream) {
+    if (stream && stream != stdin) std::fclose(stream);
     std::exit(1);
 }
 
-long file_size(FILE *stream) {
-    if (std::fseek(stream, 0, SEEK_END) != 0) {
-        error(nullptr, "fseek(end) error in %s: %s", "load_file", std::strerror(errno));
-        fail();
-    }
-    long size = std::ftell(stream);
-    if (std::fseek(stream, 0, SEEK_SET) != 0) {
-        error(nullptr, "fseek(start) error in %s: %s", "load_file", std::strerror(errno));
-        fail();
-    }
-    func(nullptr, "size of file: %u", static_cast<unsigned>(size));
-    return size;
+bool is_stdin_name(const char *name) {
+    return std::strcmp(name, "-") == 0;
 }
 
-size_t read_first_line(char *dest, FILE *stream, char *work) {
-    errno = 0;
-    if (!std::fgets(work, static_cast<int>(WORK_BUFFER), stream)) {
-        if (errno)
-            error(nullptr, "Error reading first line: %s", std::strerror(errno));
-        else
-            error(nullptr, "%s", "Error reading, file is empty");
-        fail();
+FILE *open_named(const char *name) {
+    if (is_stdin_name(name)) return stdin;
+    FILE *stream = std::fopen(name, "rb");
+    if (!stream) {
+        error(nullptr, "cannot open %s: %s", name, std::strerror(errno));
+        fail(nullptr);
     }
-    if (work[0] == '#' && work[1] == '!') {
-        func(nullptr, "%s", "Skipping shebang");
-        return 0;
-    }
-    size_t n = std::strlen(work);
-    std::memcpy(dest, work, n);
-    return n;
+    struct stat st;
+    if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode))
+        func(nullptr, "size of file: %lu", static_cast<unsigned long>(st.st_size));
+    return stream;
 }
 
-bool at_end(FILE *stream) {
-    int c = std::fgetc(stream);
-    if (c == EOF) return true;
-    std::ungetc(c, stream);
-    return false;
+// Reads to the end of the stream, up to the cap; one byte more than the cap
+// means the file is too big, which is refused rather than cut.
+size_t read_all(char *dest, FILE *stream, const char *name) {
+    size_t length = 0;
+    while (length < TEXT_CAP) {
+        size_t got = std::fread(dest + length, 1, TEXT_CAP - length, stream);
+        length += got;
+        if (got == 0) break;
+    }
+    if (std::ferror(stream)) {
+        error(nullptr, "cannot read %s: %s", file_display_name(name), std::strerror(errno));
+        fail(stream);
+    }
+    if (length == TEXT_CAP && std::fgetc(stream) != EOF) {
+        error(nullptr, "%s is too big: the limit is %u bytes", file_display_name(name),
+              static_cast<unsigned>(TEXT_CAP));
+        fail(stream);
+    }
+    return length;
+}
+
+// The shebang line becomes an empty line, so the script's line numbers stay.
+size_t blank_shebang(char *text, size_t length) {
+    if (length < 2 || text[0] != '#' || text[1] != '!') return length;
+    func(nullptr, "%s", "Skipping shebang");
+    char *end = static_cast<char *>(std::memchr(text, '\n', length));
+    size_t cut = end ? static_cast<size_t>(end - text) : length;
+    std::memmove(text, text + cut, length - cut);
+    return length - cut;
 }
 
 }  // namespace
 
-void load_file(char *dest, FILE *stream) {
-    if (!stream) {
-        error(nullptr, "Error opening %s", std::strerror(errno));
-        fail();
+const char *file_display_name(const char *name) {
+    return is_stdin_name(name) ? "stdin" : name;
+}
+
+size_t load_file(char *dest, const char *name) {
+    FILE *stream = open_named(name);
+    errno = 0;
+    size_t length = read_all(dest, stream, name);
+    if (length == 0) {
+        error(nullptr, "Error reading, file is empty: %s", file_display_name(name));
+        fail(stream);
     }
-    bool is_stdin = stream == stdin;
-    long size = is_stdin ? 0 : file_size(stream);
-    char *work = static_cast<char *>(std::malloc(WORK_BUFFER));
-    if (!work) fail();
-    size_t length = read_first_line(dest, stream, work);
-    for (;;) {
-        if (length >= TEXT_CAP && !at_end(stream)) {
-            warning(nullptr, "%s", "File too big, truncated at maximum supported size");
-            break;
-        }
-        size_t want = TEXT_CAP - length < WORK_BUFFER ? TEXT_CAP - length : WORK_BUFFER;
-        size_t got = want ? std::fread(dest + length, 1, want, stream) : 0;
-        length += got;
-        if (want && got == want) continue;
-        if (std::ferror(stream)) {
-            error(nullptr, "Error in %s: %s", "load_file", std::strerror(errno));
-            if (!is_stdin) std::fclose(stream);
-            std::free(work);
-            fail();
-        }
-        if (is_stdin || static_cast<long>(length) == size)
-            func(nullptr, "EOF after %u bytes", static_cast<unsigned>(length));
-        else
-            warning(nullptr, "Incomplete file read (%u of %u bytes)", static_cast<unsigned>(length),
-                    static_cast<unsigned>(size));
-        break;
-    }
+    func(nullptr, "EOF after %u bytes", static_cast<unsigned>(length));
+    length = blank_shebang(dest, length);
     dest[length] = 0;
-    if (!is_stdin) std::fclose(stream);
+    if (stream != stdin) std::fclose(stream);
     if (get_debug() != 0) act(nullptr, "loaded file (%u bytes)", static_cast<unsigned>(length));
-    std::free(work);
+    return length;
 }

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 // Size of each text buffer; a text holds at most TEXT_BUFFER - 1 bytes.
 constexpr size_t TEXT_BUFFER = 2048000;
 
-// Reads stream into dest (TEXT_BUFFER bytes), skipping a first "#!" line.
-// A missing stream, a failing seek or read, or an empty text end the process
-// with status 1. Closes the stream unless it is standard input.
-void load_file(char *dest, FILE *stream);
+// Reads the file name into dest (TEXT_BUFFER bytes) and returns its length;
+// "-" names standard input. Pipes and other unseekable files are read like
+// any other. A first "#!" line is blanked (its line end stays, so that line
+// numbers keep counting it). A file that cannot be opened or read, an empty
+// file and one above the size cap end the process with status 1.
+size_t load_file(char *dest, const char *name);
+
+// The name a file is known by in messages: "stdin" for "-".
+const char *file_display_name(const char *name);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,12 @@
 #include "cli/console.h"
 #include "cli/file_loader.h"
 #include "cli/protected.h"
+#include "host/conf_display.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/extensions.h"
 #include "host/log.h"
+#include "host/output.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -26,8 +29,28 @@ constexpr size_t NAME_BUFFER = 20480;
 constexpr size_t DOC_BUFFER = 16384;
 
 const char *const USAGE =
-    "Usage: korrin [-h] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] [ -S seed ] "
-    "[ -p ] [ -z ] [ -l lib ] [ script.lua ]\n";
+    "Usage: korrin [-h] [-v] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] "
+    "[ -S seed ] [ -z ] [ -l lib ] [ script.lua ]\n";
+
+const char *const OPTIONS_HELP =
+    "Runs a Lua script, or with -z a Korscript program, read from the file\n"
+    "named last or from standard input (also when the name is -).\n"
+    "\n"
+    "  -h, --help      print this help and exit\n"
+    "  -v, --version   print the version and exit\n"
+    "  -z              the script is Korscript\n"
+    "  -c config       configuration string, e.g. debug=0 or debug=3,memmanager=lw\n"
+    "  -k file         read KEYS from the file (- for standard input)\n"
+    "  -a file         read DATA from the file (- for standard input)\n"
+    "  -l file         run a Lua library before the script\n"
+    "  -D scenario     print the statements of a scenario (given, when, then, base, ecdh, ...)\n"
+    "  -i              interactive console: each read of standard input runs as Lua\n"
+    "  -S seed         accepted and ignored; set the seed with -c rngseed=hex:...\n"
+    "\n"
+    "NO_COLOR set in the environment turns colour off.\n"
+    "Exit status: 0 after a completed run; 1 for a bad option, an unreadable,\n"
+    "empty or oversize file, a rejected configuration, a failing script or a\n"
+    "result that could not be written.\n";
 
 // The base statement sets by block, and "base" for all of them; any other
 // name is a scenario.
@@ -83,9 +106,27 @@ void release_buffers() {
     for (char *p : all) std::free(p);
 }
 
+// A result that could not be written whole makes the run a failure.
+int output_status(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        error(nullptr, "cannot write the result: %s", std::strerror(errno));
+        return 1;
+    }
+    if (int lost = kor_output_error()) {
+        error(nullptr, "cannot write the result: %s", std::strerror(lost));
+        return 1;
+    }
+    return status;
+}
+
 [[noreturn]] void finish(int status) {
     release_buffers();
-    std::exit(status);
+    std::exit(output_status(status));
+}
+
+[[noreturn]] void print_and_finish(const char *text) {
+    std::fputs(text, stdout);
+    finish(0);
 }
 
 void copy_argument(char *dest, const char *arg) {
@@ -98,12 +139,19 @@ const char *given(const char *buffer) {
 }
 
 void parse_options(int argc, char **argv) {
+    static const option long_options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
+        {nullptr, 0, nullptr, 0},
+    };
     int c;
-    while ((c = getopt(argc, argv, "hD:ic:k:a:l:S:pz")) != -1) {
+    while ((c = getopt_long(argc, argv, "hvD:ic:k:a:l:S:z", long_options, nullptr)) != -1) {
         switch (c) {
             case 'h':
                 std::fputs(USAGE, stdout);
-                finish(0);
+                print_and_finish(OPTIONS_HELP);
+            case 'v':
+                print_and_finish("korrin " KOR_VERSION "\n");
             case 'D':
                 copy_argument(opts.scenario, optarg);
                 break;
@@ -137,9 +185,9 @@ void parse_options(int argc, char **argv) {
     for (int i = optind; i < argc; i++) copy_argument(opts.script_name, argv[i]);
 }
 
-void load_named(const char *what, const char *name, char *dest) {
-    act(nullptr, "reading %s from file: %s", what, name);
-    load_file(dest, std::fopen(name, "rb"));
+size_t load_named(const char *what, const char *name, char *dest) {
+    act(nullptr, "reading %s from file: %s", what, file_display_name(name));
+    return load_file(dest, name);
 }
 
 long elapsed_us(const timespec &start) {
@@ -191,13 +239,22 @@ bool known_scenario(const char *name) {
     finish(status == LUA_OK ? 0 : 1);
 }
 
+// Lua names a chunk "@file" in its messages as "file:line:".
+void chunk_name(char *dest, const char *file) {
+    if (std::strcmp(file, "-") == 0)
+        std::snprintf(dest, NAME_BUFFER, "%s", "=stdin");
+    else
+        std::snprintf(dest, NAME_BUFFER, "@%s", file);
+}
+
 void load_script() {
-    if (*opts.script_name) {
+    if (*opts.script_name && std::strcmp(opts.script_name, "-") != 0) {
         notice(nullptr, "reading Korscript from file: %s", opts.script_name);
-        load_file(opts.script, std::fopen(opts.script_name, "rb"));
+        load_file(opts.script, opts.script_name);
     } else {
+        copy_argument(opts.script_name, "-");
         act(nullptr, "%s", "reading Korscript from stdin");
-        load_file(opts.script, stdin);
+        load_file(opts.script, "-");
         func(nullptr, "%s\n--", opts.script);
     }
     if (opts.korscript) {
@@ -206,31 +263,54 @@ void load_script() {
     }
 }
 
+void log_configuration() {
+    if (!*opts.conf) {
+        act(nullptr, "%s", "using default configuration");
+        return;
+    }
+    if (get_debug() >= 3) {
+        act(nullptr, "configuration: %s", opts.conf);
+        return;
+    }
+    static char shown[NAME_BUFFER];
+    conf_without_seed(shown, sizeof shown, opts.conf);
+    act(nullptr, "configuration: %s", shown);
+}
+
+int run_script(kor_context *ctx) {
+    static char name[NAME_BUFFER];
+    chunk_name(name, opts.script_name);
+    if (SETTINGS.seccomp) return run_protected(ctx, opts.script, name, opts.korscript);
+    if (opts.korscript) return kor_exec_korscript(ctx, opts.script);
+    return kor_exec_script_named(ctx, opts.script, name);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     allocate_buffers();
-    set_color(1);
+    const char *no_color = std::getenv("NO_COLOR");
+    set_color(no_color && *no_color ? 0 : 1);
     parse_options(argc, argv);
-    // The configuration is read once here so that its verbosity also governs
-    // the banner; kor_init applies the same accepted string again.
-    if (*opts.conf && !kor_conf_parse(opts.conf)) {
-        error(nullptr, "%s", "Fatal error");
+    // The configuration is read once, before the banner, so that its
+    // verbosity governs every line.
+    if (!kor_configure(given(opts.conf))) {
         error(nullptr, "%s", "Initialisation failed.");
         finish(1);
     }
-    if (get_debug() > 0) print_banner();
-    if (*opts.keys_name) load_named("KEYS", opts.keys_name, opts.keys);
-    if (*opts.data_name) load_named("DATA", opts.data_name, opts.data);
-    if (opts.interactive) finish(run_console(given(opts.conf), given(opts.keys), given(opts.data)));
-    if (*opts.conf)
-        act(nullptr, "configuration: %s", opts.conf);
-    else
-        act(nullptr, "%s", "using default configuration");
+    // The command's own lines follow this verbosity to the end, also after
+    // teardown gives the process back the level it had before the run.
+    const int verbosity = get_debug();
+    if (verbosity > 0) print_banner();
+    kor_input keys{nullptr, 0}, data{nullptr, 0};
+    if (*opts.keys_name) keys = {opts.keys, load_named("KEYS", opts.keys_name, opts.keys)};
+    if (*opts.data_name) data = {opts.data, load_named("DATA", opts.data_name, opts.data)};
+    if (opts.interactive) finish(run_console(keys, data));
+    log_configuration();
 
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    kor_context *ctx = kor_init(given(opts.conf), given(opts.keys), given(opts.data));
+    kor_context *ctx = kor_init_configured(keys, data);
     if (!ctx) {
         error(nullptr, "%s", "Initialisation failed.");
         finish(1);
@@ -238,17 +318,16 @@ int main(int argc, char **argv) {
     if (*opts.scenario) document_scenario(ctx);
     if (*opts.lib_name) {
         notice(nullptr, "Side loading library: %s", opts.lib_name);
-        load_file(opts.lib, std::fopen(opts.lib_name, "rb"));
-        kor_exec_script(ctx, opts.lib);
+        load_file(opts.lib, opts.lib_name);
+        static char name[NAME_BUFFER];
+        chunk_name(name, opts.lib_name);
+        kor_exec_script_named(ctx, opts.lib, name);
     }
     load_script();
-    int status = 0;
-    if (SETTINGS.seccomp)
-        status = run_protected(ctx, opts.script, opts.korscript);
-    else if (opts.korscript ? kor_exec_korscript(ctx, opts.script)
-                            : kor_exec_script(ctx, opts.script))
-        finish(1);
+    int status = run_script(ctx);
+    if (status != 0 && !SETTINGS.seccomp) finish(1);
     kor_teardown(ctx);
+    set_debug(verbosity);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));
     finish(status);
 }

@@ -64,7 +64,8 @@ void prepare_for_filter() {
     _exit(status);
 }
 
-[[noreturn]] void run_child(kor_context *ctx, const char *script, bool korscript) {
+[[noreturn]] void run_child(kor_context *ctx, const char *script, const char *chunk_name,
+                            bool korscript) {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         error(nullptr, "Seccomp fail to set no_new_privs: %s", std::strerror(errno));
         end_child(1);
@@ -75,7 +76,8 @@ void prepare_for_filter() {
         end_child(1);
     }
     act(nullptr, "%s", "starting execution.");
-    int failed = korscript ? kor_exec_korscript(ctx, script) : kor_exec_script(ctx, script);
+    int failed = korscript ? kor_exec_korscript(ctx, script)
+                           : kor_exec_script_named(ctx, script, chunk_name);
     if (failed) end_child(1);
     kor_teardown(ctx);
     end_child(0);
@@ -103,7 +105,7 @@ int wait_for(pid_t child) {
 
 }  // namespace
 
-int run_protected(kor_context *ctx, const char *script, bool korscript) {
+int run_protected(kor_context *ctx, const char *script, const char *chunk_name, bool korscript) {
     act(nullptr, "%s", "protected mode (seccomp isolation) activated");
     // Whatever sits in a stdio buffer would otherwise be written by both processes.
     std::fflush(nullptr);
@@ -112,6 +114,6 @@ int run_protected(kor_context *ctx, const char *script, bool korscript) {
         error(nullptr, "Seccomp fail to fork: %s", std::strerror(errno));
         return 1;
     }
-    if (child == 0) run_child(ctx, script, korscript);
+    if (child == 0) run_child(ctx, script, chunk_name, korscript);
     return wait_for(child);
 }

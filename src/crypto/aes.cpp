@@ -63,8 +63,19 @@ void check_gcm_sizes(lua_State *L, const gcm_direction &d, const octet *key, con
     }
 }
 
-// (key, text, iv, header) -> transformed text, tag.
-int gcm_transform(lua_State *L, const gcm_direction &d) {
+// Equal in time that depends on the lengths only, never on the bytes.
+bool same_tag(const octet *expected, const uint8_t computed[gcm_tag_bytes]) {
+    if (expected->len != static_cast<int32_t>(gcm_tag_bytes)) return false;
+    uint8_t difference = 0;
+    for (size_t i = 0; i < gcm_tag_bytes; i++)
+        difference |= static_cast<uint8_t>(static_cast<uint8_t>(expected->val[i]) ^ computed[i]);
+    return difference == 0;
+}
+
+// (key, text, iv, header) -> transformed text, tag. With an expected tag, a
+// text whose tag differs gives no plaintext: the output is wiped and the call
+// fails.
+int gcm_transform(lua_State *L, const gcm_direction &d, const octet *expected = nullptr) {
     const octet *key = o_arg(L, 1);
     const octet *text = o_arg(L, 2);
     const octet *iv = o_arg(L, 3);
@@ -79,6 +90,12 @@ int gcm_transform(lua_State *L, const gcm_direction &d) {
     }
     out->len = text->len;
     tag->len = gcm_tag_bytes;
+    if (expected && !same_tag(expected, bytes_at(tag))) {
+        kor::kit::wipe_zero(out->val, static_cast<size_t>(out->max));
+        out->len = 0;
+        error(L, "%s: the ciphertext does not match the expected tag", d.name);
+        lerror(L, "%s", d.aborted);
+    }
     return 2;
 }
 
@@ -119,7 +136,8 @@ int aes_gcm_encrypt(lua_State *L) {
 }
 
 int aes_gcm_decrypt(lua_State *L) {
-    return gcm_transform(L, kDecrypt);
+    const octet *expected = lua_isnoneornil(L, 5) ? nullptr : o_arg(L, 5);
+    return gcm_transform(L, kDecrypt, expected);
 }
 
 int luaopen_aes(lua_State *) {

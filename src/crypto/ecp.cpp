@@ -65,6 +65,8 @@ int code_of(kit::PointStatus status) {
             return -4;
         case kit::PointStatus::small_order:
             return -5;
+        case kit::PointStatus::not_canonical:
+            return -6;
     }
     return -3;
 }
@@ -97,7 +99,9 @@ int new_from_bytes(lua_State *L, const octet *o) {
     if (b.len > kit::kG1UncompressedBytes) length_error(L, b.len, kit::kG1UncompressedBytes);
     kit::G1 p;
     const int code = validation_code(p, b);
-    if (code == code_of(kit::PointStatus::short_input)) length_error(L, b.len, form_length(b));
+    if (code == code_of(kit::PointStatus::short_input) ||
+        code == code_of(kit::PointStatus::too_long))
+        length_error(L, b.len, form_length(b));
     if (code != 0) {
         error(L, "ECP point validation returns %i", code);
         lerror(L, "%s", "Octet is not a valid ECP (point is not on this curve)");

@@ -41,11 +41,11 @@ ecp2 *push_point(lua_State *L, const kit::G2 &q) {
 
 // ---- Class functions and methods ----
 
-// The 192-byte form (bytes past it are not read) or the two-byte form of the point at infinity;
-// the point must lie on the twist and in the subgroup of order r.
+// The 192-byte form, coordinates below p, or the two-byte form of the point at infinity; the
+// point must lie on the twist and in the subgroup of order r.
 int lua_new_ecp2(lua_State *L) {
     const point_bytes b = point_bytes_of(o_arg(L, 1));
-    if (!is_infinity_form(b) && b.len < kit::kG2Bytes) {
+    if (!is_infinity_form(b) && b.len != kit::kG2Bytes) {
         error(L, "Octet length %u instead of %u bytes", static_cast<unsigned>(b.len),
               static_cast<unsigned>(kit::kG2Bytes));
         lerror(L, "%s", "Invalid octet length to parse an ECP2 point");

@@ -172,6 +172,10 @@ int o_from_url64(lua_State *L) {
     size_t len = 0;
     const char *text = text_arg(L, &len, "url64 string expected");
     if (!is_url64(text, len)) lerror(L, "%s", "url64 string contains invalid characters");
+    // A final group of one character holds six bits, no whole byte: the text was cut short.
+    if (len % 4 == 1)
+        lerror(L, "url64 string cannot be decoded whole: %u characters",
+               static_cast<unsigned>(len));
     octet *o = o_new_bytes(L, B64decoded_len(len));
     o->len = static_cast<int32_t>(U64decode(o->val, text, len));
     return 1;

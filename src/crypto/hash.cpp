@@ -108,8 +108,14 @@ int hash_new(lua_State *L) {
     *h = hash_object{};
     std::strncpy(h->name, name, kNameBytes - 1);
     h->digest_len = static_cast<int32_t>(kor::kit::openssl_digest_bytes(kind));
-    if (!kor::kit::openssl_digest_start(h->state, kind))
-        lerror(L, "Error allocating new hash generator in %s", "hash_new");
+    // The kit's state may live in the run's pool, where dead objects' states
+    // go back only once the collector has run their finalizers.
+    bool started = kor::kit::openssl_digest_start(h->state, kind);
+    if (!started) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        started = kor::kit::openssl_digest_start(h->state, kind);
+    }
+    if (!started) lerror(L, "Error allocating new hash generator in %s", "hash_new");
     func(L, "new hash type %s", h->name);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/conf_display.h"
 #include "host/log.h"
 
 kor_settings SETTINGS;
@@ -90,7 +91,18 @@ struct scanner {
     }
 };
 
-enum class key { none, debug, color, seccomp, memwipe, memmanager, print, rngseed };
+enum class key {
+    none,
+    debug,
+    color,
+    seccomp,
+    memwipe,
+    memmanager,
+    print,
+    rngseed,
+    maxinstructions,
+    maxmemory
+};
 
 key key_of(const char *name) {
     struct entry {
@@ -98,9 +110,16 @@ key key_of(const char *name) {
         key value;
     };
     static const entry keys[] = {
-        {"debug", key::debug},     {"verbose", key::debug},   {"color", key::color},
-        {"seccomp", key::seccomp}, {"memwipe", key::memwipe}, {"memmanager", key::memmanager},
-        {"print", key::print},     {"rngseed", key::rngseed},
+        {"debug", key::debug},
+        {"verbose", key::debug},
+        {"color", key::color},
+        {"seccomp", key::seccomp},
+        {"memwipe", key::memwipe},
+        {"memmanager", key::memmanager},
+        {"print", key::print},
+        {"rngseed", key::rngseed},
+        {"maxinstructions", key::maxinstructions},
+        {"maxmemory", key::maxmemory},
     };
     for (const entry &e : keys)
         if (strcasecmp(name, e.name) == 0) return e.value;
@@ -123,6 +142,12 @@ bool apply_number(key current, long n) {
             return true;
         case key::memwipe:
             SETTINGS.memwipe = flag;
+            return true;
+        case key::maxinstructions:
+            SETTINGS.maxinstructions = n;
+            return true;
+        case key::maxmemory:
+            SETTINGS.maxmemory = n;
             return true;
         default:
             error(nullptr, "%s", "Invalid integer configuration");
@@ -192,6 +217,14 @@ bool apply_identifier(key current, const token &t) {
     }
 }
 
+// The text of a configuration that could not be parsed, with a seed's value
+// hidden: the seed decides every key the run would have made.
+void log_unparsed(const char *text) {
+    static char shown[4096];
+    conf_without_seed(shown, sizeof shown, text);
+    error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", shown);
+}
+
 }  // namespace
 
 int kor_conf_parse(const char *text) {
@@ -206,7 +239,7 @@ int kor_conf_parse(const char *text) {
             case token_kind::end:
                 return 1;
             case token_kind::too_long:
-                error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", text);
+                log_unparsed(text);
                 return 0;
             case token_kind::character:
                 if (t.character == ',') {

@@ -10,7 +10,9 @@ struct kor_settings {
     int memwipe = 0;
     kor_memmanager memmanager = kor_memmanager::system;
     kor_print print = kor_print::mutt;
-    char rngseed[129] = {0};  // the 128 hexadecimal digits after "hex:", or empty
+    long maxinstructions = 0;  // instructions a run may execute; 0: unbounded
+    long maxmemory = 0;        // bytes live at once under the system manager; 0: unbounded
+    char rngseed[129] = {0};   // the 128 hexadecimal digits after "hex:", or empty
 };
 
 extern kor_settings SETTINGS;

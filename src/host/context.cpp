@@ -6,6 +6,8 @@
 
 #include "crypto/kit/hex.h"
 #include "crypto/kit/openssl.h"
+#include "crypto/kit/openssl_memory.h"
+#include "host/bounds.h"
 #include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
@@ -20,9 +22,19 @@ int EXITCODE = 1;
 
 namespace {
 
+// The verbosity in force before the current run's configuration string: a
+// verbosity that shows secrets must not outlive the run that asked for it.
+int verbosity_outside_run = 1;
+
+void restore_verbosity() {
+    set_debug(verbosity_outside_run);
+}
+
 kor_memory *choose_memory_manager() {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
+        if (SETTINGS.maxmemory > 0)
+            return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
         return libc_memory_init();
     }
     notice(nullptr, "%s", "Memory manager selected: lightweight");
@@ -81,23 +93,29 @@ unsigned memory_in_use_kb(lua_State *L) {
     return static_cast<unsigned>(lua_gc(L, LUA_GCCOUNT, 0));
 }
 
+bool present(const kor_input *in) {
+    return in->bytes && in->length;
+}
+
+// Inputs are declared with their length, so that zero bytes reach the run.
+void declare_input(lua_State *L, const char *name, const kor_input *in) {
+    if (!present(in)) return;
+    func(L, "declaring global: %s", name);
+    lua_pushlstring(L, in->bytes, in->length);
+    lua_setglobal(L, name);
+}
+
 // The steps after start-up that touch the interpreter, run in protected mode.
 int declare_inputs(lua_State *L) {
-    const char *keys = static_cast<const char *>(lua_touserdata(L, 1));
-    const char *data = static_cast<const char *>(lua_touserdata(L, 2));
+    const auto *keys = static_cast<const kor_input *>(lua_touserdata(L, 1));
+    const auto *data = static_cast<const kor_input *>(lua_touserdata(L, 2));
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
     kor_memory_collect_twice(L);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
     kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
-    if (data) {
-        func(L, "%s", "declaring global: DATA");
-        kor_setenv(L, "DATA", data);
-    }
-    if (keys) {
-        func(L, "%s", "declaring global: KEYS");
-        kor_setenv(L, "KEYS", keys);
-    }
+    declare_input(L, "DATA", data);
+    declare_input(L, "KEYS", keys);
     return 0;
 }
 
@@ -105,6 +123,7 @@ int declare_inputs(lua_State *L) {
 void release_context(kor_context *ctx) {
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
+    if (ctx->lua) kor_unbound_instructions(ctx->lua);
     if (ctx->lua) lua_close(ctx->lua);
     ctx->lua = nullptr;
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
@@ -118,6 +137,7 @@ void release_context(kor_context *ctx) {
 
 kor_context *fail_init(kor_context *ctx) {
     release_context(ctx);
+    restore_verbosity();
     return nullptr;
 }
 
@@ -141,13 +161,34 @@ kor_context *new_context() {
 
 }  // namespace
 
-kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+bool kor_configure(const char *conf) {
+    // Before anything of OpenSSL allocates, so that a pool can hold its contexts.
+    kor::kit::openssl_route_allocations();
+    verbosity_outside_run = get_debug();
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");
+        restore_verbosity();
+        return false;
+    }
+    // A seed set by an earlier run must not be reused: two runs would hand
+    // out the same keys.
+    if (!conf) SETTINGS.rngseed[0] = 0;
+    return true;
+}
+
+kor_context *kor_init(const char *conf, const char *keys, const char *data) {
+    if (!kor_configure(conf)) return nullptr;
+    kor_input k{keys, keys ? std::strlen(keys) : 0};
+    kor_input d{data, data ? std::strlen(data) : 0};
+    return kor_init_configured(k, d);
+}
+
+kor_context *kor_init_configured(kor_input keys, kor_input data) {
+    kor_context *ctx = new_context();
+    if (!ctx) {
+        restore_verbosity();
         return nullptr;
     }
-    kor_context *ctx = new_context();
-    if (!ctx) return nullptr;
     choose_formatter(ctx);
     if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
     ctx->rng = rng_alloc();
@@ -173,14 +214,16 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     lua_pop(L, 1);
 
     lua_pushcfunction(L, declare_inputs);
-    lua_pushlightuserdata(L, const_cast<char *>(keys));
-    lua_pushlightuserdata(L, const_cast<char *>(data));
+    lua_pushlightuserdata(L, &keys);
+    lua_pushlightuserdata(L, &data);
     status = lua_pcall(L, 2, 0, 0);
     if (status != LUA_OK) {
         error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
               kor_error_text(L));
         return fail_init(ctx);
     }
+    if (SETTINGS.maxinstructions > 0)
+        kor_bound_instructions(L, static_cast<uint64_t>(SETTINGS.maxinstructions));
     return ctx;
 }
 
@@ -193,6 +236,7 @@ void kor_teardown(kor_context *ctx) {
         ctx->rng = nullptr;
     }
     if (ctx->lua) {
+        kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
         kor_memory_collect_twice(ctx->lua);
         lua_close(ctx->lua);
@@ -210,6 +254,7 @@ void kor_teardown(kor_context *ctx) {
         warning(nullptr, "%s", "MEM not found");
     }
     Z = nullptr;
+    restore_verbosity();
 }
 
 int kor_start_libraries() {

@@ -42,9 +42,28 @@ extern kor_context *Z;
 // The exit status handed back after a successful run; 1 at process start.
 extern int EXITCODE;
 
+// An input text with its length: KEYS and DATA may hold zero bytes (a CBOR
+// document, say). A null pointer or a zero length means the input is absent.
+struct kor_input {
+    const char *bytes;
+    size_t length;
+};
+
+// Parses conf when given; without it the settings of earlier runs apply,
+// except the random seed, which a run takes from the system unless its own
+// configuration names one.
 kor_context *kor_init(const char *conf, const char *keys, const char *data);
+// The first step of kor_init: parses conf (logging "Fatal error" when it is
+// rejected, result false) or, without one, clears the seed of earlier runs.
+bool kor_configure(const char *conf);
+// Creates a context under the settings as they stand: the caller has parsed
+// this run's configuration (or cleared the seed) itself.
+kor_context *kor_init_configured(kor_input keys, kor_input data);
 void kor_teardown(kor_context *ctx);
 int kor_exec_script(kor_context *ctx, const char *script);
+// Runs script as Lua under a chunk name of the caller's choice ("@file" names
+// a file in error messages and tracebacks).
+int kor_exec_script_named(kor_context *ctx, const char *script, const char *chunk_name);
 int kor_exec_korscript(kor_context *ctx, const char *script);
 
 // Logs an error line and raises a script error with the caller's position.

@@ -1,10 +1,11 @@
 // The exported entry points: one whole run per call.
+#include <korrin.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/context.h"
-#include "host/korrin.h"
 #include "host/log.h"
 #include "lua.h"
 
@@ -23,8 +24,12 @@ const char *given(const char *text) {
     return text && *text ? text : nullptr;
 }
 
-int run(language lang, const char *entry, const char *script, const char *conf, const char *keys,
-        const char *data, const buffers *b) {
+kor_input text_input(const char *text) {
+    return {text, text ? std::strlen(text) : 0};
+}
+
+int run(language lang, const char *entry, const char *script, const char *conf, kor_input keys,
+        kor_input data, const buffers *b) {
     if (!script) {
         error(nullptr, "NULL string as script for %s()", entry);
         return 1;
@@ -33,7 +38,7 @@ int run(language lang, const char *entry, const char *script, const char *conf, 
         error(nullptr, "Empty string as script for %s()", entry);
         return 1;
     }
-    kor_context *ctx = kor_init(given(conf), given(keys), given(data));
+    kor_context *ctx = kor_configure(given(conf)) ? kor_init_configured(keys, data) : nullptr;
     if (!ctx || !ctx->lua) {
         error(nullptr, "%s", "Initialisation failed.");
         return 1;
@@ -60,27 +65,51 @@ int run(language lang, const char *entry, const char *script, const char *conf, 
 
 extern "C" {
 
-int korscript_exec(const char *script, const char *conf, const char *keys, const char *data) {
-    return run(language::korscript, "korscript_exec", script, conf, keys, data, nullptr);
+KORRIN_API int korscript_exec(const char *script, const char *conf, const char *keys,
+                              const char *data) {
+    return run(language::korscript, "korscript_exec", script, conf, text_input(keys),
+               text_input(data), nullptr);
 }
 
-int korrin_exec(const char *script, const char *conf, const char *keys, const char *data) {
-    return run(language::lua, "korrin_exec", script, conf, keys, data, nullptr);
+KORRIN_API int korrin_exec(const char *script, const char *conf, const char *keys,
+                           const char *data) {
+    return run(language::lua, "korrin_exec", script, conf, text_input(keys), text_input(data),
+               nullptr);
 }
 
-int korscript_exec_tobuf(const char *script, const char *conf, const char *keys, const char *data,
-                         char *out_buf, size_t out_size, char *err_buf, size_t err_size) {
+KORRIN_API int korscript_exec_tobuf(const char *script, const char *conf, const char *keys,
+                                    const char *data, char *out_buf, size_t out_size, char *err_buf,
+                                    size_t err_size) {
     buffers b{out_buf, out_size, err_buf, err_size};
-    return run(language::korscript, "korscript_exec", script, conf, keys, data, &b);
+    return run(language::korscript, "korscript_exec", script, conf, text_input(keys),
+               text_input(data), &b);
 }
 
-int korrin_exec_tobuf(const char *script, const char *conf, const char *keys, const char *data,
-                      char *out_buf, size_t out_size, char *err_buf, size_t err_size) {
+KORRIN_API int korrin_exec_tobuf(const char *script, const char *conf, const char *keys,
+                                 const char *data, char *out_buf, size_t out_size, char *err_buf,
+                                 size_t err_size) {
     buffers b{out_buf, out_size, err_buf, err_size};
-    return run(language::lua, "korrin_exec", script, conf, keys, data, &b);
+    return run(language::lua, "korrin_exec", script, conf, text_input(keys), text_input(data), &b);
 }
 
-void korscript_traceback(void *state) {
+KORRIN_API int korscript_exec_bytes(const char *script, const char *conf, const char *keys,
+                                    size_t keys_len, const char *data, size_t data_len,
+                                    char *out_buf, size_t out_size, char *err_buf,
+                                    size_t err_size) {
+    buffers b{out_buf, out_size, err_buf, err_size};
+    return run(language::korscript, "korscript_exec_bytes", script, conf, {keys, keys_len},
+               {data, data_len}, &b);
+}
+
+KORRIN_API int korrin_exec_bytes(const char *script, const char *conf, const char *keys,
+                                 size_t keys_len, const char *data, size_t data_len, char *out_buf,
+                                 size_t out_size, char *err_buf, size_t err_size) {
+    buffers b{out_buf, out_size, err_buf, err_size};
+    return run(language::lua, "korrin_exec_bytes", script, conf, {keys, keys_len}, {data, data_len},
+               &b);
+}
+
+KORRIN_API void korscript_traceback(void *state) {
     auto *L = static_cast<lua_State *>(state);
     if (!L) return;
     lua_getglobal(L, "KOR_traceback");

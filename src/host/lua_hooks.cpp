@@ -1,9 +1,12 @@
-// Hooks woven into the interpreter: its string-hash seed, the wiping of freed
-// short strings and the count of objects handed to their finalizers.
+// Hooks woven into the interpreter: its string-hash seed, the wiping of
+// freed short strings, the count of objects handed to their finalizers, and
+// how objects hash as keys and show when printed.
 #include <cstddef>
+#include <cstdint>
 
 #include "host/config.h"
 #include "host/context.h"
+#include "host/memory.h"
 #include "host/random.h"
 
 // The hash seed is the generator's next four bytes, the first in the lowest
@@ -20,6 +23,56 @@ void kor_lua_wipe_short_string(char *s, size_t len) {
     volatile char *p = s;
     for (size_t i = 0; i < len && 22 + i < sizeof runtime_random256; i++)
         p[i] = static_cast<char>(runtime_random256[22 + i]);
+}
+
+unsigned int kor_lua_pointer_hash(size_t p);
+const void *kor_lua_visible_pointer(const void *p);
+
+namespace {
+
+// An address as an offset that repeats from process to process: into the
+// run's pool, or else from a function of the executable (code and static
+// data move together). Heap blocks of the system manager still move.
+uintptr_t stable_offset(const void *p) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t pool = reinterpret_cast<uintptr_t>(kor_pool_region());
+    if (pool && a >= pool && a - pool < KOR_POOL_SIZE) return a - pool;
+    return a - reinterpret_cast<uintptr_t>(&kor_lua_pointer_hash);
+}
+
+bool in_pool(const void *p) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t pool = reinterpret_cast<uintptr_t>(kor_pool_region());
+    return pool && a >= pool && a - pool < KOR_POOL_SIZE;
+}
+
+// A bijection of 64-bit words (the splitmix64 finalizer): distinct objects
+// keep distinct texts, and without the key the address cannot be recovered.
+uint64_t mix(uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+uint64_t process_key() {
+    static uint64_t key = 0;
+    static bool drawn = false;
+    if (!drawn && randombytes(&key, sizeof key) == 0) drawn = true;
+    return key;
+}
+
+}  // namespace
+
+unsigned int kor_lua_pointer_hash(size_t p) {
+    return static_cast<unsigned int>(stable_offset(reinterpret_cast<const void *>(p)));
+}
+
+// Objects in the pool print as their offset into it, which is no host
+// address; anything else prints as a keyed mix of its address.
+const void *kor_lua_visible_pointer(const void *p) {
+    uint64_t shown =
+        in_pool(p) ? stable_offset(p) : mix(reinterpret_cast<uintptr_t>(p) ^ process_key());
+    return reinterpret_cast<const void *>(static_cast<uintptr_t>(shown));
 }
 
 // Objects the collector has handed to their finalizers in this process.

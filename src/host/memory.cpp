@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/kit/openssl_memory.h"
 #include "host/log.h"
 #include "host/pool.h"
 #include "lua.h"
@@ -48,6 +50,15 @@ void pool_release(void *block) {
     kor::pool_free(block);
 }
 
+bool in_pool(const void *block) {
+    auto a = reinterpret_cast<uintptr_t>(block);
+    auto base = reinterpret_cast<uintptr_t>(pool_region);
+    return pool_region && a >= base && a - base < KOR_POOL_SIZE;
+}
+
+// OpenSSL's contexts (a running digest, a cipher) belong to the run too.
+const kor::kit::openssl_heap pool_heap = {pool_allocate, pool_reallocate, pool_release, in_pool};
+
 }  // namespace
 
 kor_memory *libc_memory_init() {
@@ -58,7 +69,9 @@ kor_memory *lw_memory_init() {
     kor_memory *record = new_record(pool_allocate, pool_reallocate, pool_release);
     if (!record) return nullptr;
     lw_memory_free();
-    pool_region = kor_memalign(KOR_POOL_SIZE, 8);
+    // Aligned like the pool's blocks, so that one sequence of allocations
+    // lands at the same offsets in every process.
+    pool_region = kor_memalign(KOR_POOL_SIZE, 16);
     collect_mark = KOR_POOL_SIZE / 4 * 3;
     if (!pool_region || !kor::pool_init(pool_region, KOR_POOL_SIZE)) {
         std::free(pool_region);
@@ -66,11 +79,17 @@ kor_memory *lw_memory_init() {
         std::free(record);
         return nullptr;
     }
+    if (kor::kit::openssl_route_allocations()) kor::kit::openssl_use_heap(&pool_heap);
     return record;
+}
+
+const void *kor_pool_region() {
+    return pool_region;
 }
 
 void lw_memory_free() {
     if (!pool_region) return;
+    kor::kit::openssl_use_heap(nullptr);
     kor::pool_reset();
     if (!keep_region) std::free(pool_region);
     pool_region = nullptr;

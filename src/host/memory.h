@@ -16,6 +16,8 @@ extern kor_memory *MEM;
 constexpr size_t KOR_POOL_SIZE = 4096000;
 
 kor_memory *libc_memory_init();
+// The lightweight manager's region while a pool exists, else nullptr.
+const void *kor_pool_region();
 kor_memory *lw_memory_init();
 void lw_memory_free();
 // From now on lw_memory_free forgets the pool's region instead of returning it

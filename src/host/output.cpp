@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "host/classes.h"
@@ -16,11 +17,18 @@ namespace {
 
 enum class target { out, err };
 
+int output_errno = 0;
+
 // Writes all of buf to a descriptor; false when the write came up short.
+// A short write on the output descriptor is remembered: the result is lost.
 bool write_all(int fd, const char *buf, size_t n) {
     while (n) {
         ssize_t done = ::write(fd, buf, n);
-        if (done <= 0) return false;
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (fd == STDOUT_FILENO && !output_errno) output_errno = done < 0 ? errno : EIO;
+            return false;
+        }
         buf += done;
         n -= static_cast<size_t>(done);
     }
@@ -116,6 +124,10 @@ int script_fatal(lua_State *L) {
 }
 
 }  // namespace
+
+int kor_output_error() {
+    return output_errno;
+}
 
 void kor_add_output_functions(lua_State *L) {
     static const luaL_Reg functions[] = {

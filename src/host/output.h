@@ -5,3 +5,6 @@ struct lua_State;
 
 // Installs print, printerr, write (also io.write), kor_fatal, warn and act.
 void kor_add_output_functions(lua_State *L);
+// The error number of the first write to standard output that failed in
+// this process (the result was not written whole), or 0.
+int kor_output_error();

@@ -49,10 +49,14 @@ size_t long_bracket_level(const char *text) {
 }  // namespace
 
 int kor_exec_script(kor_context *ctx, const char *script) {
+    return kor_exec_script_named(ctx, script, script);
+}
+
+int kor_exec_script_named(kor_context *ctx, const char *script, const char *chunk_name) {
     if (!check_context(ctx, "kor_exec_script")) return 1;
     lua_State *L = ctx->lua;
     kor_setenv(L, "CODE", script);
-    if (load_and_call(L, script, script) != LUA_OK) {
+    if (load_and_call(L, script, chunk_name) != LUA_OK) {
         error(L, "%s", kor_error_text(L));
         lua_pop(L, 1);
         std::fflush(stderr);

@@ -8,6 +8,7 @@
 
 #include "host/classes.h"
 #include "host/context.h"
+#include "host/debug_library.h"
 #include "host/extensions.h"
 #include "host/log.h"
 #include "host/output.h"
@@ -148,6 +149,7 @@ void open_libraries(lua_State *L) {
         lua_pop(L, 1);
     }
     reduce_base_library(L);
+    kor_reduce_debug_library(L);
 }
 
 int run_init(lua_State *L) {
@@ -285,8 +287,6 @@ int kor_exec_extension(lua_State *L, const kor_extension *entry) {
 }
 
 int kor_sandbox_start(lua_State *L) {
-    lua_pushlightuserdata(L, Z);
-    lua_setglobal(L, "_Z");
     kor_setenv(L, "VERSION", KOR_VERSION);
     kor_setenv(L, "ARCH", "LINUX");
     open_libraries(L);

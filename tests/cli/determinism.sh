@@ -59,6 +59,28 @@ expect_stdout "$drawn" "the same seed draws the same values, arrays and shuffle"
 run -c "debug=0,rngseed=hex:$other" -a "$work/deck.json" -z "$work/draws.kor"
 [ "$(cat "$work/out")" != "$drawn" ] || fail "another seed draws other values"
 
+# Under the pool, tables keyed by tables, byte strings, functions and floats
+# also traverse in one order: such keys hash by their offset in the pool, and
+# objects print as that offset, never as a host address.
+cat >"$work/objects.lua" <<'EOF'
+local t = {}
+for i = 1, 40 do
+    t[{}] = i; t[OCTET.from_number(i)] = -i; t[i + 0.5] = 2 * i; t[function() end] = 3 * i
+end
+local order = {}
+for k, v in pairs(t) do order[#order + 1] = (math.type(k) or luatype(k)) .. '=' .. v end
+print(table.concat(order, ' '))
+local offset = tonumber(tostring({}):match('^table: 0x(%x+)$'), 16)
+assert(offset and offset < 4096000, 'an object shows as its offset in the pool')
+EOF
+run -c "debug=0,memmanager=lw,rngseed=hex:$seed" "$work/objects.lua"
+expect_status 0 "seeded run with object keys"
+objects=$(cat "$work/out")
+for i in 1 2 3 4; do
+    run -c "debug=0,memmanager=lw,rngseed=hex:$seed" "$work/objects.lua"
+    expect_stdout "$objects" "object keys repeat their order under the pool ($i)"
+done
+
 # The run says, once, that it is deterministic; an unseeded run does not.
 deterministic='Random seed is external: the generator is deterministic, for tests only'
 run -c "debug=1,color=0,rngseed=hex:$seed" "$work/order.lua"

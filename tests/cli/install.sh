@@ -10,7 +10,9 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install"
 libdir=$(find "$prefix" -name libkorrin.a -printf '%h\n' | head -1)
 for f in "$prefix/bin/korrin" "$prefix/include/korrin.h" "$libdir/libkorrin.a" \
-         "$libdir/libkorrin.so" "$libdir/pkgconfig/korrin.pc"; do
+         "$libdir/libkorrin.so" "$libdir/pkgconfig/korrin.pc" \
+         "$libdir/cmake/korrin/korrinConfig.cmake" "$prefix/share/man/man1/korrin.1" \
+         "$prefix/share/doc/korrin/LICENSE"; do
     [ -e "$f" ] || fail "installed file missing: $f"
 done
 
@@ -26,5 +28,39 @@ set +e
 status=$?
 set -e
 expect_status 3 "the installed library runs a script"
+
+# Libs.private names all that a static link needs.
+cc "$work/hello.c" -o "$work/hello_static" -static-libgcc \
+    $(pkg-config --static --cflags korrin) "$libdir/libkorrin.a" \
+    $(pkg-config --static --libs-only-other --libs-only-l korrin | sed 's/-lkorrin//') \
+    >"$work/cc.log" 2>&1 || { cat "$work/cc.log" >&2; fail "static link from pkg-config"; }
+set +e
+"$work/hello_static"
+status=$?
+set -e
+expect_status 3 "the statically linked program runs a script"
+
+# find_package(korrin) gives both libraries to a CMake project.
+mkdir -p "$work/consumer"
+cp "$work/hello.c" "$work/consumer/hello.c"
+cat >"$work/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(consumer C)
+find_package(korrin 1.0 REQUIRED)
+add_executable(hello hello.c)
+target_link_libraries(hello PRIVATE korrin::korrin)
+add_executable(hello_static hello.c)
+target_link_libraries(hello_static PRIVATE korrin::korrin_static)
+CMAKE
+{ cmake -S "$work/consumer" -B "$work/consumer/out" -DCMAKE_PREFIX_PATH="$prefix" &&
+  cmake --build "$work/consumer/out"; } >"$work/cmake.log" 2>&1 ||
+    { cat "$work/cmake.log" >&2; fail "build with find_package(korrin)"; }
+for program in hello hello_static; do
+    set +e
+    LD_LIBRARY_PATH="$libdir" "$work/consumer/out/$program"
+    status=$?
+    set -e
+    expect_status 3 "$program built with find_package runs a script"
+done
 
 finish

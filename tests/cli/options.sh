@@ -2,11 +2,24 @@
 set -e
 source "$(dirname "$0")/lib.bash"
 
-usage='Usage: korrin [-h] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] [ -S seed ] [ -p ] [ -z ] [ -l lib ] [ script.lua ]'
+usage='Usage: korrin [-h] [-v] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] [ -S seed ] [ -z ] [ -l lib ] [ script.lua ]'
 
-run -h
-expect_status 0 "-h"
-expect_stdout "$usage" "-h prints the usage text"
+for help in -h --help; do
+    run "$help"
+    expect_status 0 "$help"
+    [ "$(head -1 "$work/out")" = "$usage" ] || fail "$help starts with the usage line"
+    # One line for every option the command takes.
+    for option in -h -v -z '-c config' '-k file' '-a file' '-l file' '-D scenario' -i '-S seed'; do
+        grep -qE -- "^  $option( |,)" "$work/out" || fail "$help has no line for $option"
+    done
+    expect_no_stderr "[" "$help logs nothing"
+done
+
+for version in -v --version; do
+    run "$version"
+    expect_status 0 "$version"
+    grep -qE '^korrin [0-9]+\.[0-9]+\.[0-9]+' "$work/out" || fail "$version prints the version"
+done
 
 for bad in -x -p; do
     run "$bad"
@@ -25,7 +38,6 @@ printf '#!/usr/bin/env korrin\nprint("after shebang")\n' >"$work/shebang.lua"
 run -c debug=2 "$work/shebang.lua"
 expect_status 0 "shebang script"
 expect_stdout "after shebang" "the shebang line is dropped"
-expect_stderr "Incomplete file read" "a skipped shebang is reported at verbosity 2"
 
 : >"$work/empty.lua"
 run "$work/empty.lua"
@@ -37,7 +49,11 @@ expect_stderr "Error reading, file is empty" "empty stdin message"
 
 run "$work/does-not-exist.lua"
 expect_status 1 "missing script file"
-expect_stderr "Error opening No such file or directory" "missing file message"
+expect_stderr "cannot open $work/does-not-exist.lua: No such file or directory" \
+    "a file that cannot be opened is named"
+run -c debug=0 -k "$work/keys.json" "$work/a.lua"
+expect_status 1 "missing KEYS file"
+expect_stderr "cannot open $work/keys.json: No such file or directory" "the KEYS file is named"
 
 run_stdin 'print("from stdin")' -c debug=0
 expect_status 0 "script from standard input"
@@ -56,5 +72,12 @@ expect_no_stderr "Time used" "a failed run reports no time"
 
 run -c debug=1 "$work/a.lua"
 expect_stderr "Time used:" "a completed run reports its time"
+
+# Colour is on unless NO_COLOR is set (and not empty).
+run "$work/a.lua"
+expect_stderr $'\033[1;32m[*]' "colour by default"
+NO_COLOR=1 run "$work/a.lua"
+expect_no_stderr $'\033[' "NO_COLOR turns colour off"
+expect_stderr "[*] " "NO_COLOR keeps the plain tags"
 
 finish

@@ -71,6 +71,7 @@ echo 'error("boom")' >"$work/fail.lua"
 run -c "$protected" "$work/fail.lua"
 expect_status 1 "a failed run in the child makes the command fail"
 expect_stderr "boom" "the script error is logged"
+expect_stderr "fail.lua:1: boom" "the error names the script file and line, as unprotected"
 expect_no_stderr "Execution completed." "a failed child is not reported as completed"
 expect_no_stderr "Execution interrupted" "a failed child was not killed"
 

@@ -4,11 +4,8 @@
 # print step by step what their comments promise: the fields of every
 # document, the refused second signature and the final results.
 set -eu
-korrin=$(cd "$(dirname "${1:?path to korrin}")" && pwd)/$(basename "$1")
-examples=$(cd "$(dirname "$0")/../../examples" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/lib.bash"
+korrin=$(cd "$(dirname "$korrin")" && pwd)/$(basename "$korrin")
 
 # A stand-in for korrin that the examples run instead: it adds the pool and a
 # seed to the configuration; the seed of the n-th run of an example is the
@@ -33,25 +30,15 @@ WRAP
 chmod +x "$work/korrin"
 export REAL_KORRIN=$korrin COUNTER=$work/counter
 
-expect_example() {
-    local script=$1 expected=$2 actual
+example_korrin=$work/korrin
+
+# Every example's runs are counted from 1.
+expect_counted_example() {
     echo 0 >"$COUNTER"
-    if ! actual=$("$examples/$script" "$work/korrin" 2>&1); then
-        echo "FAILED: $script did not complete:" >&2
-        echo "$actual" >&2
-        failures=$((failures + 1))
-        return
-    fi
-    if [ "$actual" != "$expected" ]; then
-        echo "FAILED: $script printed:" >&2
-        echo "$actual" >&2
-        echo "--- expected:" >&2
-        echo "$expected" >&2
-        failures=$((failures + 1))
-    fi
+    expect_example "$@"
 }
 
-expect_example credential_flow.sh "\
+expect_counted_example credential_flow.sh "\
 A credential from the Registry, proven by Alice to the Gatekeeper
 1. Registry creates its issuer keys          -> registry-keys.json       {Registry:{issuer_keypair:{issuer_sign:{x,y},verifier:{alpha,beta}}}}
 2. Registry publishes its verifier           -> registry-verifier.json   {Registry:{verifier:{alpha,beta}}}
@@ -77,7 +64,7 @@ issued() {
 }
 signature='{petition_signature:{proof:{kappa,nu,pi_v:{c,rm,rr},sigma_prime:{h_prime,s_prime}},uid_petition,uid_signature}}'
 petition='{petition:{list:[],owner,scores:{neg:{left,right},pos:{left,right}},uid}}'
-expect_example petition_flow.sh "\
+expect_counted_example petition_flow.sh "\
 A petition signed by three holders of a credential of the Registry
 1. Registry creates its issuer keys            -> registry-keys.json       {Registry:{issuer_keypair:{issuer_sign:{x,y},verifier:{alpha,beta}}}}
 2. Registry publishes its verifier             -> registry-verifier.json   {Registry:{verifier:{alpha,beta}}}

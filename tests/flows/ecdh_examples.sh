@@ -3,26 +3,7 @@
 # exactly what their comments promise (keys are fresh in every run, so only
 # the fields of the documents and the final results are printed).
 set -eu
-korrin=${1:?path to korrin}
-examples=$(cd "$(dirname "$0")/../../examples" && pwd)
-failures=0
-
-expect_example() {
-    local script=$1 expected=$2 actual
-    if ! actual=$("$examples/$script" "$korrin" 2>&1); then
-        echo "FAILED: $script did not complete:" >&2
-        echo "$actual" >&2
-        failures=$((failures + 1))
-        return
-    fi
-    if [ "$actual" != "$expected" ]; then
-        echo "FAILED: $script printed:" >&2
-        echo "$actual" >&2
-        echo "--- expected:" >&2
-        echo "$expected" >&2
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/lib.bash"
 
 expect_example ecdh_alice_bob.sh "\
 Alice and Bob: key pairs, public keys exchanged, a message each way

@@ -1,5 +1,6 @@
-# Shared by the flow tests: seeded runs of korrin, checks of what they print,
-# and small document edits. Source it with the korrin binary as $1.
+# Shared by the flow tests: seeded runs of korrin, checks of what they and the
+# example flows print, and small document edits. Source it with the korrin
+# binary as $1.
 set -eu
 korrin=${1:?path to korrin}
 work=$(mktemp -d)
@@ -42,28 +43,25 @@ step() {
         fail "$name printed $(cat "$work/$name.json"), expected $expected"
 }
 
-# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
-refused() {
-    local name=$1 message=$5
+# fails_with TEXT NAME PROGRAM KEYS DATA MESSAGE: the run fails, TEXT is on
+# its error stream, and it prints nothing.
+fails_with() {
+    local text=$1 name=$2 message=$6
+    shift
     if run_step "$@"; then
         fail "$name completed, expected the failure: $message"
         return
     fi
-    grep -qF -- "ERR $message" "$work/$name.err" || fail "$name did not fail with: $message"
+    grep -qF -- "$text" "$work/$name.err" || fail "$name did not fail with: $message"
     [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
 }
 
+# refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
+refused() { fails_with "ERR $5" "$@"; }
+
 # unreadable NAME PROGRAM KEYS DATA MESSAGE: the run fails before any statement,
 # reporting MESSAGE (an input that is not read, a line that is not parsed).
-unreadable() {
-    local name=$1 message=$5
-    if run_step "$@"; then
-        fail "$name completed, expected the failure: $message"
-        return
-    fi
-    grep -qF -- "$message" "$work/$name.err" || fail "$name did not fail with: $message"
-    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
-}
+unreadable() { fails_with "$5" "$@"; }
 
 # completes NAME PROGRAM KEYS DATA: the run completes, whatever it prints.
 completes() {
@@ -102,4 +100,26 @@ create_keypair() {
 publish_public_key() {
     printf '%s\n' "rule check version 1.0.0" "Scenario 'ecdh': $1 publishes the public key" \
         "Given I am '$1'" "Given I have my 'keypair'" "Then print my 'public key' from 'keypair'"
+}
+
+# The example flows, and the korrin they run (korrin itself unless a test sets
+# example_korrin to a stand-in).
+examples=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" && pwd)
+
+# same_output NAME ACTUAL EXPECTED: what NAME printed is EXPECTED.
+same_output() {
+    [ "$2" = "$3" ] && return
+    fail "$1 printed:"
+    printf '%s\n--- expected:\n%s\n' "$2" "$3" >&2
+}
+
+# expect_example SCRIPT EXPECTED: the example completes and prints EXPECTED.
+expect_example() {
+    local script=$1 expected=$2 actual
+    if ! actual=$("$examples/$script" "${example_korrin:-$korrin}" 2>&1); then
+        fail "$script did not complete:"
+        echo "$actual" >&2
+        return
+    fi
+    same_output "$script" "$actual" "$expected"
 }

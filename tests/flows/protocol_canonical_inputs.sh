@@ -57,14 +57,15 @@ printf '{"contract":{"price":"1","price":"120"}}' >"$w/contract-twice.json"
 unreadable alice-signs-twice "$(sign_contract string)" "$w/alice-keypair.json" \
     "$w/contract-twice.json" "duplicate key 'price' at line 1 col 26"
 
-# A number the interpreter cannot hold as written: refused, not signed as 3e+09.
+# A number the interpreter cannot hold as written: refused, not signed as 3e+09. The
+# message gives its position only: below the highest verbosity no input word is shown.
 printf '{"contract":{"amount":3000000100}}' >"$w/big-amount.json"
 unreadable alice-signs-big "$(sign_contract number)" "$w/alice-keypair.json" \
     "$w/big-amount.json" \
-    "number '3000000100' does not fit the 32-bit number model (it would become 3e+09)"
+    "number does not fit the 32-bit number model at line 1 col 23"
 printf '{"contract":{"amount":1e39}}' >"$w/huge-amount.json"
 unreadable alice-signs-huge "$(sign_contract number)" "$w/alice-keypair.json" \
-    "$w/huge-amount.json" "number '1e39' does not fit the 32-bit number model (it would become inf)"
+    "$w/huge-amount.json" "number does not fit the 32-bit number model at line 1 col 23"
 printf '{"contract":{"amount":2147483647}}' >"$w/amount.json"
 completes alice-signs-amount "$(sign_contract number)" "$w/alice-keypair.json" "$w/amount.json"
 grep -qF '"contract":{"amount":2147483647}' "$w/alice-signs-amount.json" ||

@@ -4,16 +4,7 @@
 # seed gives the same documents, another seed other ones; in the documents,
 # Bob's phone lists exactly Alice's published key once per contact.
 set -eu
-korrin=${1:?path to korrin}
-examples=$(cd "$(dirname "$0")/../../examples" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib.bash"
 
 # run_example SCRIPT SEED OUTPUT: the example with every document shown.
 run_example() {
@@ -23,30 +14,23 @@ run_example() {
     }
 }
 
-# expect_example SCRIPT EXPECTED: the summary is EXPECTED, under a fixed seed
-# that gives the same documents twice, and another seed other documents.
-expect_example() {
+# expect_seeded_example SCRIPT EXPECTED: the summary is EXPECTED, under a
+# fixed seed that gives the same documents twice, and another seed other
+# documents.
+expect_seeded_example() {
     local script=$1 expected=$2
     run_example "$script" "flow test" first
     run_example "$script" "flow test" again
     run_example "$script" "another seed" other
     cmp -s "$work/first" "$work/again" || fail "$script: the same seed gave other documents"
     cmp -s "$work/first" "$work/other" && fail "$script: another seed gave the same documents"
-    local summary
-    summary=$(grep -v '^     ' "$work/first")
-    if [ "$summary" != "$expected" ]; then
-        echo "FAILED: $script printed:" >&2
-        echo "$summary" >&2
-        echo "--- expected:" >&2
-        echo "$expected" >&2
-        failures=$((failures + 1))
-    fi
+    same_output "$script" "$(grep -v '^     ' "$work/first")" "$expected"
 }
 
 # The document shown after the step that wrote OUTPUT.
 document_after() { grep -A1 -F -- "-> $1" "$work/first" | sed -n '2s/^     //p'; }
 
-expect_example secshare_split.sh "\
+expect_seeded_example secshare_split.sh "\
 A secret split among five parties, composed by three of them
 1. The dealer splits the secret              -> shares.json          {secret_shares:[5 x {quorum,x,y}]}
 2. Alice receives share 1                    -> alice-share.json     {Alice:{secret_share:{quorum,x,y}}}
@@ -60,7 +44,7 @@ Composed by Alice, Carol and Eve: The vault code is 4711."
 [ "$(document_after composed.json)" = '{"secret":"The vault code is 4711."}' ] ||
     fail "secshare_split.sh: the composed document is $(document_after composed.json)"
 
-expect_example dp3t_tracing.sh "\
+expect_seeded_example dp3t_tracing.sh "\
 Proximity tracing: Alice and Frank broadcast, Bob and Carol listen, Alice tests positive
 1. Alice's phone draws its day key             -> alice-key.json     {secret_day_key}
 2. Frank's phone draws its day key             -> frank-key.json     {secret_day_key}

@@ -29,15 +29,7 @@ shares_of() { sed -e 's/^{"secret_shares":\[//' -e 's/\]}$//' -e 's/},{/}\n{/g' 
 # stopped NAME PROGRAM KEYS DATA MESSAGE: the run fails with MESSAGE on the
 # error stream (raised by the scheme, not by a statement's check) and
 # prints nothing.
-stopped() {
-    local name=$1 message=$5
-    if run_step "$@"; then
-        fail "$name completed, expected the failure: $message"
-        return
-    fi
-    grep -qF -- "$message" "$work/$name.err" || fail "$name did not fail with: $message"
-    [ ! -s "$work/$name.json" ] || fail "$name printed something although it failed"
-}
+stopped() { fails_with "$5" "$@"; }
 
 # holders NAME I J ...: the document of the shares I, J, ... (1 to 5) in
 # that order.

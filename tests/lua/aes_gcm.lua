@@ -63,3 +63,22 @@ for _, r in ipairs(refusals) do
         fails('cannot convert no value to korin.octet', f, key, plain, O.random(12))
     end
 end
+
+-- With the expected tag, decryption checks it: the right tag gives the plaintext,
+-- any other (a changed byte, a changed header, a short tag) gives none.
+local iv = vectors[1][2]
+for _, f in ipairs(decrypts) do
+    local back, computed = f(key, cipher, iv, header, tag)
+    assert(back == plain and computed == tag, 'the checked form decrypts')
+    assert(f(key, cipher, iv, header, nil) == plain, 'nil is no expected tag')
+    local flipped = O.xor(tag, hex('01' .. string.rep('00', 15)))
+    local last = O.xor(tag, hex(string.rep('00', 15) .. '80'))
+    local forgeries = {
+        {cipher, header, flipped}, {cipher, header, last}, {cipher, hex('00') .. header, tag},
+        {O.xor(cipher, hex('01')), header, tag}, {cipher, header, O.chop(tag, 15)},
+    }
+    for _, forged in ipairs(forgeries) do
+        fails('ECDH decryption aborted', f, key, forged[1], iv, forged[2], forged[3])
+    end
+    fails('failed implicit conversion', f, key, cipher, iv, header, '')
+end

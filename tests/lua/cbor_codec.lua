@@ -110,7 +110,6 @@ local decodings = {
     { "indefinite byte string", "5f41614162ff", "ab" },
     { "indefinite text string", "7f6161ff", "a" },
     { "text string", "6449455446", "IETF" },
-    { "break marker at the top", "ff", cbor.break_marker },
     { "32-bit limit", "1a7fffffff", math.maxinteger },
     { "beyond 32 bits is a float", "1a80000000", 2147483648.0 },
     { "smallest negative integer", "3a7fffffff", math.mininteger },
@@ -146,6 +145,43 @@ local registered = cbor.raw_decode(bytes("c11a514b67b0"))
 cbor.tagged_decoders[1] = nil
 assert(registered == "epoch 1363896240", "registered tag decoder")
 
+-- Tags beyond the interpreter's integers keep their exact value: they encode back to the
+-- bytes they were read from (in the shortest form) and print as their decimal value.
+local wide_tags = {
+    { "largest tag", "dbffffffffffffffff00", "dbffffffffffffffff00", "18446744073709551615(0)" },
+    { "smallest 64-bit tag", "db000000010000000000", "db000000010000000000", "4294967296(0)" },
+    { "largest 32-bit tag", "daffffffff00", "daffffffff00", "4294967295(0)" },
+    { "32-bit tag in eight bytes", "db00000000ffffffff00", "daffffffff00", "4294967295(0)" },
+    { "tag just past the integers", "da8000000100", "da8000000100", "2147483649(0)" },
+}
+for _, case in ipairs(wide_tags) do
+    local value = cbor.raw_decode(bytes(case[2]))
+    local again = hex(cbor.raw_encode(value))
+    assert(again == case[3], case[1] .. ": encoded as " .. again)
+    assert(tostring(value) == case[4], case[1] .. ": printed as " .. tostring(value))
+end
+local retagged = cbor.raw_decode(bytes("dbffffffffffffffff00"))
+retagged.tag = 5
+assert(hex(cbor.raw_encode(retagged)) == "c500", "a changed tag is encoded as changed")
+
+-- Keys that encode alike (equal tables) are ordered by their values, so the bytes do not
+-- depend on where the keys live in memory.
+local function tied_keys(order)
+    local t = {}
+    for _, v in ipairs(order) do
+        t[{ 1 }] = v
+    end
+    t[2.5], t[true], t[{}] = "f", "b", "e"
+    return hex(cbor.raw_encode(t))
+end
+local tied = tied_keys({ "x", "y", "z" })
+assert(tied == "a6" .. "80" .. "4165" .. "f5" .. "4162" .. "8101" .. "4178" .. "8101" .. "4179"
+    .. "8101" .. "417a" .. "fb4004000000000000" .. "4166", "tied keys: " .. tied)
+for _, order in ipairs({ { "z", "y", "x" }, { "y", "z", "x" } }) do
+    collectgarbage()
+    assert(tied_keys(order) == tied, "tied keys in another order")
+end
+
 -- Text forms of simple and tagged values.
 assert(tostring(cbor.null) == "null" and tostring(cbor.undefined) == "undefined")
 assert(tostring(cbor.simple(16)) == "simple(16)")
@@ -165,6 +201,10 @@ local failures = {
     { "indefinite integer", decode, bytes("1f"), "invalid length" },
     { "float with information 28", decode, bytes("fc"), "invalid length" },
     { "wrong chunk type", decode, bytes("5f6161ff"), "invalid chunk in indefinite-length string" },
+    { "stray break", decode, bytes("ff"), "unexpected break" },
+    { "stray break in an array", decode, bytes("81ff"), "unexpected break" },
+    { "stray break as a map value", decode, bytes("bf4161ff"), "unexpected break" },
+    { "stray break after a tag", decode, bytes("c1ff"), "unexpected break" },
     { "deep nesting", decode, string.rep("\129", 5000) .. "\0", "nesting deeper than 1000 levels" },
     { "deep tags", decode, string.rep("\193", 5000) .. "\0", "nesting deeper than 1000 levels" },
     { "decode of a number", decode, 5,
@@ -220,12 +260,14 @@ local out = {
     list = { "x", "y", { 1, 2 } },
     nested = { k = { deep = { 1, { z = "w" } } }, empty = {} },
     octet = octet,
-    text = "line\nfeed \"quoted\" \0 \255",
+    text = "line\nfeed \"quoted\" \0 \195\169",
 }
 local via_json = JSON.decode(JSON.encode(out))
 local via_cbor = CBOR.decode(CBOR.encode(out))
 assert(same(via_cbor, via_json), "CBOR and JSON paths differ")
 assert(via_cbor.octet == "AQID")
+-- Byte strings carry any bytes, also those that are not UTF-8 and that JSON refuses.
+assert(CBOR.decode(CBOR.encode({ t = "\255\0\128" })).t == "\255\0\128")
 
 -- Random trees: both paths agree, and re-encoding gives the same bytes.
 local seed = 20240229
@@ -234,10 +276,13 @@ local function next_random(n)
     state = (state * 1103515245 + 12345) & 0x7fffffff
     return state % n
 end
+-- Texts of printable characters and a few longer UTF-8 sequences, which both paths take.
+local WIDE = { "\195\169", "\226\130\172", "\240\159\152\128" }
 local function random_text()
     local chars = {}
     for i = 1, next_random(8) do
-        chars[i] = string.char(32 + next_random(224))
+        local pick = next_random(100)
+        chars[i] = pick > 96 and WIDE[pick - 96] or string.char(32 + pick % 95)
     end
     return table.concat(chars)
 end

@@ -163,6 +163,7 @@ local DECODER_ERRORS = {
     "^input too short$",
     "^invalid length$",
     "^invalid chunk in indefinite%-length string$",
+    "^unexpected break$",
     "^nesting deeper than 1000 levels$",
     "table index is NaN$",
 }

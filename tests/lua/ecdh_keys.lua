@@ -11,7 +11,7 @@ local GY = '483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8'
 local G = hex('04' .. GX .. GY)
 local ONE = hex(string.rep('00', 31) .. '01')
 
-assert(getmetatable(ECDH) == nil and debug.getregistry()['korrin.ecdh'], 'the type name exists')
+assert(getmetatable(ECDH) == nil, 'the class has no objects')
 
 -- keygen: 65-byte uncompressed public key, 32-byte private key, and they belong together.
 local a, b = ECDH.keygen(), ECDH.keygen()

@@ -38,12 +38,11 @@ assert(Q:zr() == B.new(1) and Q:zi() == B.new(0))
 assert(INF:octet():hex() == '7f7f' and tostring(INF) == '7f7f' and INF:octet():max() == 208)
 assert(INF:isinf() and ECP2.new(hex('7f7f')):isinf() and not Q:isinf())
 
--- Read back: every point of the group, with bytes past the form ignored.
+-- Read back: every point of the group.
 local a, b = B.random(), B.random()
 local samples = {Q, Q:negative(), Q + Q, Q * a, ECP2.hashtopoint('sample'), ECP2.random()}
 for i, P in ipairs(samples) do
     assert(ECP2.new(P:octet()) == P, 'sample ' .. i)
-    assert(ECP2.new(P:octet() .. hex('0102')) == P, 'sample ' .. i .. ' with two more bytes')
     assert(ECP2.new(P) == P, 'a point given where bytes are expected')
 end
 
@@ -56,7 +55,19 @@ local refused = {
     {'empty', O.chop(hex('00'), 0), 'Invalid octet length to parse an ECP2 point'},
     {'y changed', y_changed, "Octet doesn't contains a valid ECP2"},
     {'zero bytes', O.zero(192), "Octet doesn't contains a valid ECP2"},
+    -- One form per point: no bytes past it, every coordinate below p.
+    {'193 bytes', form .. hex('00'), 'Invalid octet length to parse an ECP2 point'},
+    {'two bytes past the form', form .. hex('0102'), 'Invalid octet length to parse an ECP2 point'},
 }
+local p = ECP.prime()
+local digits = form:hex()
+for i = 0, 3 do
+    local coordinate = digits:sub(96 * i + 1, 96 * (i + 1))
+    local raised = (B.new(hex(coordinate)) + p):octet():pad(48):hex()
+    local changed = digits:sub(1, 96 * i) .. raised .. digits:sub(96 * (i + 1) + 1)
+    refused[#refused + 1] = {'coordinate ' .. i .. ' + p', hex(changed),
+                             "Octet doesn't contains a valid ECP2"}
+end
 for _, c in ipairs(refused) do fails(c[3], ECP2.new, c[2]) end
 fails('cannot convert nil to korin.octet', ECP2.new, nil)
 

@@ -44,7 +44,6 @@ local samples = {G, G:negative(), G:double(), ECP.hashtopoint('sample'), G * B.r
 for i, P in ipairs(samples) do
     assert(ECP.new(P:octet()) == P, 'compressed form of sample ' .. i)
     assert(ECP.new(uncompressed(P)) == P, 'uncompressed form of sample ' .. i)
-    assert(ECP.new(P:octet() .. hex('00')) == P, 'a byte past the compressed form is ignored')
     assert(ECP.new(P) == P, 'a point given where bytes are expected')
     assert(ECP.validate(P:octet()) and ECP.validate(uncompressed(P)), 'sample ' .. i .. ' validates')
 end
@@ -82,6 +81,14 @@ local refused = {
     {'outside the subgroup', outside:octet(), 'Octet is not a valid ECP'},
     {'small order', small_order:octet(), 'Octet is not a valid ECP'},
     {'one infinity byte', hex('7f'), 'Octet is not a valid ECP'},
+    -- One form per point: no bytes past the form, coordinates below p.
+    {'a byte past the compressed form', G:octet() .. hex('00'), 'Invalid octet length to parse an ECP point'},
+    {'97 bytes of compressed form', G:octet() .. O.zero(48), 'Invalid octet length to parse an ECP point'},
+    {'x + p, compressed', hex('02') .. (G:x() + p):octet():pad(48), 'Octet is not a valid ECP'},
+    {'x + p, uncompressed', hex('04') .. (G:x() + p):octet():pad(48) .. G:y():octet():pad(48),
+     'Octet is not a valid ECP'},
+    {'y + p, uncompressed', hex('04') .. G:x():octet():pad(48) .. (G:y() + p):octet():pad(48),
+     'Octet is not a valid ECP'},
 }
 for _, c in ipairs(refused) do
     fails(c[3], ECP.new, c[2])

@@ -60,7 +60,10 @@ fails('base64 cannot encode an empty string', O.to_base64, empty)
 assert(O.from_url64('ab'):hex() == '69')
 assert(O.from_url64('-_8'):hex() == 'fbff' and O.from_url64('-/8') == O.from_url64('-_8'))
 assert(O.from_url64('-_8'):max() == 3)
-assert(#O.from_url64('a') == 0, 'a final single character is dropped')
+-- A final group of one character makes no whole byte: such a text was cut short.
+for _, cut in ipairs({'a', 'Zm9vY', 'Zm9vYmFyZ'}) do
+    fails('url64 string cannot be decoded whole: ' .. #cut .. ' characters', O.from_url64, cut)
+end
 assert(O.to_url64(hex('fbff')) == '-_8' and O.to_url64(O.from_string('foob')) == 'Zm9vYg')
 for _, bad in ipairs({'ab+c', 'ab=', 'Zg==', ''}) do
     fails('url64 string contains invalid characters', O.from_url64, bad)

@@ -39,3 +39,35 @@ assert(select('#', require({})) == 0, 'a table argument gives no result')
 assert(type(exitcode) == 'function' and type(kor_fatal) == 'function')
 local ok, err = pcall(kor_fatal, 'first', 'last words')
 assert(not ok and err == 'last words', 'kor_fatal raises its last argument unchanged')
+
+-- The debug library reads but does not rewrite what native code relies on.
+for _, name in ipairs({ 'getregistry', 'setlocal', 'setuservalue', 'sethook', 'upvalueid', 'debug' }) do
+    assert(debug[name] == nil, 'debug.' .. name .. ' must not exist')
+end
+for _, name in ipairs({ 'traceback', 'getinfo', 'getlocal', 'getupvalue', 'getmetatable',
+                        'upvaluejoin', 'setupvalue', 'setmetatable' }) do
+    assert(type(debug[name]) == 'function', 'debug.' .. name .. ' must exist')
+end
+assert(require('debug') == debug, 'require gives the same reduced table')
+assert(debug.traceback('here'):find('stack traceback', 1, true))
+assert(debug.getinfo(1, 'S').what == 'main')
+
+-- Native closures keep their upvalues; script functions may have theirs set.
+local native_closures = {
+    string.gmatch('a b', '%a'),
+    coroutine.wrap(function() end),
+}
+for _, f in ipairs(native_closures) do
+    fails('script function expected', debug.setupvalue, f, 1, {})
+    f()
+end
+local captured = 1
+local function read_captured() return captured end
+assert(debug.setupvalue(read_captured, 1, 5) == 'captured' and read_captured() == 5)
+
+-- Userdata keep their metatable; other values may take one.
+local octet = OCTET.from_hex('00')
+fails('userdata keep their metatable', debug.setmetatable, octet, getmetatable(octet))
+fails('userdata keep their metatable', debug.setmetatable, octet, nil)
+local t = {}
+assert(debug.setmetatable(t, { __index = { x = 1 } }) == t and t.x == 1)

@@ -74,11 +74,11 @@ local errors = {
     { '["a\tb"]', "control character in string at line 1 col 4" },
     { '["\\x"]', "invalid escape char 'x' in string at line 1 col 3" },
     { '["\\u12"]', "invalid unicode escape in string at line 1 col 3" },
-    { "[1.2.3]", "invalid number '1.2.3' at line 1 col 2" },
-    { "[-]", "invalid number '-' at line 1 col 2" },
-    { "[0x]", "invalid number '0x' at line 1 col 2" },
-    { "[truth]", "invalid literal 'truth' at line 1 col 2" },
-    { "[nul]", "invalid literal 'nul' at line 1 col 2" },
+    { "[1.2.3]", "invalid number at line 1 col 2" },
+    { "[-]", "invalid number at line 1 col 2" },
+    { "[0x]", "invalid number at line 1 col 2" },
+    { "[truth]", "invalid literal at line 1 col 2" },
+    { "[nul]", "invalid literal at line 1 col 2" },
     { '{\n  "a": [1,\n    2 3]\n}', "expected ']' or ',' at line 3 col 8" },
     { '{\n"a":\n  "b\n"}', "control character in string at line 3 col 5" },
     { "\n\n   @", "unexpected character '@' at line 3 col 4" },
@@ -94,6 +94,20 @@ for _, case in ipairs(errors) do
     assert(not ok, "accepted: " .. text)
     assert(err == expected, "document " .. text .. ": got '" .. tostring(err) .. "'")
 end
+
+-- The offending word of an invalid number or literal may be a secret written without its
+-- quotes: it is shown at the highest verbosity only.
+local verbosity = DEBUG
+DEBUG = 3
+local shown = {
+    { '{"k":7HPg+v34=}', "invalid number '7HPg+v34=' at line 1 col 6" },
+    { "[nul]", "invalid literal 'nul' at line 1 col 2" },
+}
+for _, case in ipairs(shown) do
+    local ok, err = pcall(JSON.raw_decode, case[1])
+    assert(not ok and err == case[2], "at verbosity 3: " .. tostring(err))
+end
+DEBUG = verbosity
 
 local ok, err = pcall(JSON.raw_decode, 12)
 assert(not ok and ends_with(err, "expected argument of type string, got number"), tostring(err))
@@ -133,15 +147,21 @@ local changed = {
     { "[1e-50]", "1e-50", "0.0" },
     { "[0xffffffff]", "0xffffffff", "-1" },
 }
+-- The number and what it would become are shown at the highest verbosity only.
 for _, case in ipairs(changed) do
     local ok, err = pcall(JSON.raw_decode, case[1], EXACT)
-    local expected = "number '" .. case[2] .. "' does not fit the 32-bit number model (it would become "
+    local expected = "number does not fit the 32-bit number model at line 1 col 2"
+    assert(not ok and err == expected, case[1] .. ": " .. tostring(err))
+    DEBUG = 3
+    ok, err = pcall(JSON.raw_decode, case[1], EXACT)
+    DEBUG = verbosity
+    expected = "number '" .. case[2] .. "' does not fit the 32-bit number model (it would become "
         .. case[3] .. ") at line 1 col 2"
     assert(not ok and err == expected, case[1] .. ": " .. tostring(err))
     assert(pcall(JSON.raw_decode, case[1]), case[1] .. " without the option")
 end
 ok, err = pcall(JSON.decode, '{"n":3000000100}', EXACT)
-assert(not ok and ends_with(err, "(it would become 3e+09) at line 1 col 6"), tostring(err))
+assert(not ok and ends_with(err, "32-bit number model at line 1 col 6"), tostring(err))
 
 -- decode: unwrapping and its checks.
 local document = '{"a":[1,2],"b":"x"}'

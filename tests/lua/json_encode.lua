@@ -24,12 +24,15 @@ local encodings = {
     { "seven significant digits", { 1 / 3, 123456789.0, 0.1 }, "[0.3333333,1.234568e+08,0.1]" },
     { "large float", { 1e20 }, "[1e+20]" },
     { "integer limits", { math.maxinteger, math.mininteger }, "[2147483647,-2147483648]" },
-    { "infinities as their text form", { 1 / 0, -1 / 0 }, "[inf,-inf]" },
     { "booleans", { true, false }, "[true,false]" },
     { "named escapes", { "\\ \" \b \f \n \r \t" }, '["\\\\ \\" \\b \\f \\n \\r \\t"]' },
     { "other control bytes", { "\0\1\27\31" }, '["\\u0000\\u0001\\u001b\\u001f"]' },
     { "line feed and byte 1", { "\n\1" }, '["\\n\\u0001"]' },
-    { "slash, DEL and high bytes as they are", { "/\127\195\169\255" }, '["/\127\195\169\255"]' },
+    { "slash, DEL and UTF-8 as they are", { "/\127\195\169\244\143\191\191" },
+      '["/\127\195\169\244\143\191\191"]' },
+    { "UTF-8 key", { ["\226\130\172"] = 1 }, '{"\226\130\172":1}' },
+    { "lone surrogate codes back as their escapes", { "a\237\160\189b\237\184\128\n" },
+      '["a\\ud83db\\ude00\\n"]' },
     { "shared table side by side", { a = shared, b = shared }, '{"a":[1],"b":[1]}' },
     { "empty dictionary is an empty list", { a = {} }, '{"a":[]}' },
 }
@@ -74,6 +77,23 @@ local failures = {
     { "cycle", cycle, "circular reference" },
     { "coroutine", { coroutine.create(print) }, "unexpected type 'thread'" },
     { "raw class value", { O.from_hex("01") }, "unexpected type 'korrin.octet'" },
+    { "infinity", { 1 / 0 }, "cannot encode a non-finite number: inf" },
+    { "negative infinity", { a = -1 / 0 }, "cannot encode a non-finite number: -inf" },
+    { "not a number", { 0 / 0 }, "cannot encode a non-finite number: nan" },
+    { "bare infinity", 1 / 0, "cannot encode a non-finite number: inf" },
+    { "stray continuation byte", { "a\128" },
+      "cannot encode text that is not valid UTF-8 (byte 2)" },
+    { "FF before continuation bytes", { "ab\255" .. string.rep("\178", 8) },
+      "cannot encode text that is not valid UTF-8 (byte 3)" },
+    { "F8 starts no sequence", { "\248\136\128\128\128" },
+      "cannot encode text that is not valid UTF-8 (byte 1)" },
+    { "truncated sequence", { "\226\130" }, "cannot encode text that is not valid UTF-8 (byte 1)" },
+    { "overlong form", { "\192\128" }, "cannot encode text that is not valid UTF-8 (byte 1)" },
+    { "beyond U+10FFFF", { "\244\144\128\128" },
+      "cannot encode text that is not valid UTF-8 (byte 1)" },
+    { "surrogate pair in three-byte forms", { "a\237\160\189\237\184\128" },
+      "cannot encode text that is not valid UTF-8 (byte 2)" },
+    { "invalid key", { ["\255"] = 1 }, "cannot encode text that is not valid UTF-8 (byte 1)" },
 }
 for _, case in ipairs(failures) do
     check_failure(case[1], function() return JSON.raw_encode(case[2]) end, case[3])
@@ -104,3 +124,13 @@ assert(JSON.auto({ x = 1 }) == '{"x":1}')
 assert(JSON.auto('{"x":1}').x == 1)
 check_failure("auto of a number", function() return JSON.auto(5) end,
     "JSON.auto unrecognised input type: number")
+
+-- Every text the decoder gives encodes back to a document that reads as the same text.
+local decoded_texts = {
+    '["\\ud83dx"]', '["\\ude00"]', '["a\\u0000b"]', '["\\u00e9\\ud83d\\ude00"]',
+}
+for _, text in ipairs(decoded_texts) do
+    local value = JSON.raw_decode(text)
+    local again = JSON.raw_decode(JSON.raw_encode(value))
+    assert(again[1] == value[1], "round trip of " .. text)
+end

@@ -364,8 +364,8 @@ local MESSAGES = {
     "^control character in string$",
     "^invalid escape char '.*' in string$",
     "^invalid unicode escape in string$",
-    "^invalid number '.*'$",
-    "^invalid literal '.*'$",
+    "^invalid number$",
+    "^invalid literal$",
     "^nesting deeper than 1000 levels$",
     "^duplicate key '.*'$",
 }

@@ -32,7 +32,7 @@ local hex = OCTET.from_hex
 -- The type function knows our classes; the saved originals stay reachable.
 assert(type(nil) == 'nil' and type('') == 'string' and type({}) == 'table')
 assert(type(hex('00')) == 'korrin.octet' and luatype(hex('00')) == 'userdata')
-assert(type(_Z) == 'unknown', 'userdata without a metatable')
+assert(_Z == nil, 'no host pointer among the globals')
 assert(iskor('korrin.octet') and iskor('xkorrinx') and not iskor('string') and not iskor(nil))
 assert(lua_pairs == pairs and lua_ipairs == ipairs and sort_ipairs == sort_pairs)
 assert(fif(1, 'a', 'b') == 'a' and fif(false, 'a', 'b') == 'b' and fif(nil, 'a', 'b') == 'b')

@@ -91,7 +91,10 @@ for i, c in ipairs(conversions) do
     local got = c[1](c[2])
     assert(got == c[3], 'conversion case ' .. i .. ': ' .. tostring(got))
 end
-assert(str('hello') ~= 'hello', 'texts of url64 letters are decoded first')
+assert(str('hellos') ~= 'hellos', 'texts of url64 letters are decoded first')
+assert(str('hello') == 'hello' and url64('hello') == 'aGVsbG8', 'a text cut short is not url64')
+-- A single digit passes the hex test but does not decode: the next encoding is tried.
+assert(str('0') == '', 'a single digit reads as too few bits')
 local t = {}
 assert(hex(t) == t and bin(t) == t and base64(t) == t and url64(t) == t)
 local nothing = {{hex, nil}, {hex, true}, {bin, print}, {base58, 5}, {base58, {}}, {base64, true}}

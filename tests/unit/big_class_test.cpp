@@ -13,7 +13,7 @@
 #include "crypto/big.h"
 #include "host/config.h"
 #include "host/context.h"
-#include "host/korrin.h"
+#include "korrin.h"
 #include "host/log.h"
 #include "host/memory.h"
 #include "host/random.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace kor::test {
 

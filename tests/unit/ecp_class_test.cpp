@@ -15,7 +15,7 @@
 #include "crypto/kit/g1.h"
 #include "crypto/kit/g2.h"
 #include "crypto/kit/scalar.h"
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace {
 

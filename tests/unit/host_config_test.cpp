@@ -90,6 +90,15 @@ TEST_F(ConfigTest, RejectionsAndTheirMessages) {
     }
 }
 
+// A text the parser gives up on is shown in the log, but never a seed in it.
+TEST_F(ConfigTest, AnUnparsedTextIsShownWithoutItsSeed) {
+    const std::string seed(128, 'c');
+    EXPECT_EQ(0, parse("rngseed=hex:" + seed + ",debug=1," + std::string(512, 'x')));
+    EXPECT_NE(std::string::npos, log.find("error parsing configuration: rngseed=hex:<hidden>,"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("cccccccc")) << log;
+}
+
 TEST_F(ConfigTest, ShortTextsAreRejectedSilently) {
     EXPECT_EQ(0, parse("ab"));
     EXPECT_EQ("", log);

@@ -44,12 +44,38 @@ TEST(Runs, ASeedSettingThatDoesNotDecodeStopsTheContext) {
     std::memset(SETTINGS.rngseed, 'g', 128);
     SETTINGS.rngseed[128] = 0;
     testing::internal::CaptureStderr();
-    kor_context *ctx = kor_init(nullptr, nullptr, nullptr);
+    kor_context *ctx = kor_init_configured({nullptr, 0}, {nullptr, 0});
     std::string log = testing::internal::GetCapturedStderr();
     SETTINGS.rngseed[0] = 0;
     EXPECT_EQ(nullptr, ctx);
     EXPECT_EQ(nullptr, Z);
     EXPECT_NE(std::string::npos, log.find("Invalid rngseed data (must be 128 hexadecimal digits)"));
+}
+
+// A run with no configuration string, into buffers.
+result run_unconfigured(const char *script) {
+    std::string out(4096, '\0'), err(1 << 16, '\0');
+    int status = korrin_exec_tobuf(script, nullptr, nullptr, nullptr, out.data(), out.size(),
+                                   err.data(), err.size());
+    return {status, out.c_str(), err.c_str()};
+}
+
+// Debug lines can show secrets: the verbosity that a configuration string
+// sets ends with its run, accepted or refused.
+TEST(Runs, AVerbosityFromAConfigurationEndsWithItsRun) {
+    ASSERT_EQ(0, run_lua("exitcode(0)", "debug=1").status);
+    const char *configurations[] = {"debug=3", "debug=3,no_such_key"};
+    for (const char *conf : configurations) {
+        SCOPED_TRACE(conf);
+        std::string err(1 << 16, '\0');
+        korrin_exec_tobuf("exitcode(0)", conf, nullptr, "{}", nullptr, 0, err.data(), err.size());
+        result later = run_unconfigured("exitcode(0)");
+        EXPECT_EQ(0, later.status);
+        EXPECT_EQ(std::string::npos, later.err.find("[D] ")) << later.err;
+        EXPECT_NE(std::string::npos, later.err.find("[*] ")) << "the earlier verbosity holds";
+    }
+    result shown = run_lua("exitcode(0)", "debug=3");
+    EXPECT_NE(std::string::npos, shown.err.find("[D] ")) << "the run itself shows debug lines";
 }
 
 }  // namespace

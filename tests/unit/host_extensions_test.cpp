@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/extensions.h"
-#include "host/korrin.h"
+#include "korrin.h"
 #include "lauxlib.h"
 #include "lua.h"
 

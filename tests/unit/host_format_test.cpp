@@ -30,6 +30,16 @@ std::string libc(const char *format, ...) {
     return buf;
 }
 
+int format_into(char *buf, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+int format_into(char *buf, size_t size, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = kor_portable_vsnprintf(buf, size, format, args);
+    va_end(args);
+    return n;
+}
+
 #define SAME(...) EXPECT_EQ(libc(__VA_ARGS__), portable(__VA_ARGS__))
 
 TEST(PortableFormatter, IntegersAndFlagsMatchTheCLibrary) {
@@ -38,7 +48,11 @@ TEST(PortableFormatter, IntegersAndFlagsMatchTheCLibrary) {
     SAME("%x|%X|%#x|%#o|%o", 255u, 255u, 255u, 8u, 8u);
     SAME("%.3d|%8.3d|%-8.3d|%.0d", 5, -5, 5, 0);
     SAME("%ld|%lu|%lld|%llx", LONG_MIN, ULONG_MAX, LLONG_MIN, 0x123456789abcdefULL);
+    // The arguments are ints on purpose: h narrows them, as in the C library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
     SAME("%hd|%hu", 70000, 70000u);
+#pragma GCC diagnostic pop
     SAME("%*d|%-*d|%.*d", 6, 1, 6, 2, 4, 3);
     SAME("%d", INT_MIN);
 }
@@ -66,19 +80,12 @@ TEST(PortableFormatter, FloatsConsumeTheirArgumentAndPrintNothing) {
 
 TEST(PortableFormatter, CutsLikeTheCLibraryAndReportsTheFullLength) {
     char buf[8] = {'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
-    auto call = [&](size_t size, const char *format, ...) {
-        va_list args;
-        va_start(args, format);
-        int n = kor_portable_vsnprintf(buf, size, format, args);
-        va_end(args);
-        return n;
-    };
-    EXPECT_EQ(9, call(8, "%s", "abcdefgh\n"));
+    EXPECT_EQ(9, format_into(buf, 8, "%s", "abcdefgh\n"));
     EXPECT_STREQ("abcdefg", buf);
     buf[0] = 'Q';
-    EXPECT_EQ(3, call(0, "abc"));
+    EXPECT_EQ(3, format_into(buf, 0, "abc"));
     EXPECT_EQ('Q', buf[0]);  // nothing stored with size 0
-    EXPECT_EQ(3, call(1, "abc"));
+    EXPECT_EQ(3, format_into(buf, 1, "abc"));
     EXPECT_STREQ("", buf);
 }
 

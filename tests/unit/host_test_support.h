@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace host_test {
 
@@ -15,7 +15,8 @@ struct result {
 };
 
 // Every run resets the process-wide settings it depends on.
-inline const std::string RESET = "memmanager=sys,memwipe=0,print=mutt,color=0,";
+inline const std::string RESET =
+    "memmanager=sys,memwipe=0,print=mutt,color=0,maxinstructions=0,maxmemory=0,";
 
 // Runs a Lua script with an output buffer of out_size bytes and a large error buffer.
 inline result run_lua(const std::string &script, const std::string &conf = "debug=1",

@@ -16,7 +16,9 @@ namespace {
 
 using test::from_hex;
 using test::Mpz;
+using test::plus_p;
 using test::SeededRng;
+using test::with_p;
 
 constexpr uint64_t kSeed = 0x67315f74657374ULL;
 
@@ -241,12 +243,12 @@ TEST(KitG1, ByteFormsRoundTrip) {
         ASSERT_EQ(g1_from_bytes(from_u, u, sizeof u), PointStatus::ok);
         EXPECT_EQ(g1_eq(from_c, p), 1u);
         EXPECT_EQ(g1_eq(from_u, p), 1u);
-        // bytes past the form are ignored, up to 97 in all
+        // one form per point: bytes past the compressed form are refused
         uint8_t padded[kG1UncompressedBytes] = {};
         std::copy(c, c + sizeof c, padded);
         G1 from_padded;
-        ASSERT_EQ(g1_from_bytes(from_padded, padded, sizeof padded), PointStatus::ok);
-        EXPECT_EQ(g1_eq(from_padded, p), 1u);
+        EXPECT_EQ(g1_from_bytes(from_padded, padded, sizeof padded), PointStatus::too_long);
+        EXPECT_EQ(g1_from_bytes(from_padded, padded, sizeof c + 1), PointStatus::too_long);
     }
     uint8_t inf[kG1CompressedBytes];
     ASSERT_EQ(g1_to_bytes(inf, g1_infinity()), kInfinityBytes);
@@ -291,6 +293,10 @@ TEST(KitG1, RefusedBytes) {
         {"two bytes not infinity", {0x7F, 0x7E}, PointStatus::bad_prefix},
         {"x with no point", no_y, PointStatus::not_on_curve},
         {"y off the curve", bad_y, PointStatus::not_on_curve},
+        {"compressed x + p", plus_p(gen, 1), PointStatus::not_canonical},
+        {"uncompressed x + p", plus_p(unc, 1), PointStatus::not_canonical},
+        {"uncompressed y + p", plus_p(unc, 1 + kFpBytes), PointStatus::not_canonical},
+        {"uncompressed x = p", with_p(unc, 1), PointStatus::not_canonical},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

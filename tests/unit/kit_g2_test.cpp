@@ -212,8 +212,9 @@ TEST(KitG2, ByteFormRoundTripAndRefusals) {
         G2 back;
         ASSERT_EQ(g2_from_bytes(back, b, kG2Bytes), PointStatus::ok);
         EXPECT_EQ(g2_eq(back, p), 1u);
-        ASSERT_EQ(g2_from_bytes(back, b, sizeof b), PointStatus::ok);  // extra bytes ignored
-        EXPECT_EQ(g2_eq(back, p), 1u);
+        // one form per point: bytes past it are refused
+        EXPECT_EQ(g2_from_bytes(back, b, sizeof b), PointStatus::too_long);
+        EXPECT_EQ(g2_from_bytes(back, b, kG2Bytes + 1), PointStatus::too_long);
     }
     uint8_t inf[kG2Bytes];
     ASSERT_EQ(g2_to_bytes(inf, g2_infinity()), kInfinityBytes);
@@ -236,6 +237,10 @@ TEST(KitG2, ByteFormRoundTripAndRefusals) {
         {"two bytes not infinity", {0x7F, 0x00}, PointStatus::short_input},
         {"cut short", std::vector<uint8_t>(gen.begin(), gen.end() - 1), PointStatus::short_input},
         {"off the twist", off, PointStatus::not_on_curve},
+        {"x real part + p", test::plus_p(gen, 0), PointStatus::not_canonical},
+        {"x imaginary part + p", test::plus_p(gen, kFpBytes), PointStatus::not_canonical},
+        {"y real part + p", test::plus_p(gen, 2 * kFpBytes), PointStatus::not_canonical},
+        {"y imaginary part + p", test::plus_p(gen, 3 * kFpBytes), PointStatus::not_canonical},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

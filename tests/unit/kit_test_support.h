@@ -5,7 +5,9 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -47,6 +49,30 @@ inline std::string to_hex(const uint8_t *data, size_t len) {
         out.push_back(digits[data[i] & 15]);
     }
     return out;
+}
+
+// The base field prime p of the curve table.
+inline constexpr char kPrimeHex[] =
+    "5565569564ab6eb5a06dadc41fea9284a0ad462cf365a511ac31b801696124f47a8c3f298a64852bda371d6485aab0"
+    "ab";
+
+// The bytes with p added to the 48-byte big-endian coordinate at offset (a coordinate below p,
+// so the sum still fits), or with p written in its place: non-canonical forms of one value.
+inline std::vector<uint8_t> plus_p(std::vector<uint8_t> bytes, size_t offset) {
+    const std::vector<uint8_t> p = from_hex(kPrimeHex);
+    unsigned carry = 0;
+    for (size_t i = p.size(); i-- > 0;) {
+        unsigned sum = bytes[offset + i] + p[i] + carry;
+        bytes[offset + i] = static_cast<uint8_t>(sum);
+        carry = sum >> 8;
+    }
+    return bytes;
+}
+
+inline std::vector<uint8_t> with_p(std::vector<uint8_t> bytes, size_t offset) {
+    const std::vector<uint8_t> p = from_hex(kPrimeHex);
+    std::copy(p.begin(), p.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
 }
 
 // An owning GMP integer.

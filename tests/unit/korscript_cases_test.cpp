@@ -41,11 +41,12 @@
 #include <vector>
 
 #include "host/context.h"
-#include "host/korrin.h"
+#include "korrin.h"
 
 namespace {
 
-const char *const kReset = "debug=1,memmanager=sys,memwipe=0,print=mutt,color=0,seccomp=0,";
+const char *const kReset =
+    "debug=1,memmanager=sys,memwipe=0,print=mutt,color=0,seccomp=0,maxinstructions=0,maxmemory=0,";
 constexpr size_t kOutSize = 1 << 16;
 constexpr size_t kErrSize = 1 << 18;
 

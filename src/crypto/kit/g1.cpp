@@ -184,16 +184,21 @@ PointStatus decode_affine(G1 &out, const uint8_t *in, size_t len) {
     if (in == nullptr || len == 0) return PointStatus::short_input;
     if (len > kG1UncompressedBytes) return PointStatus::too_long;
     uint8_t prefix = in[0];
+    // Each point has one form of each kind: coordinates below p, and no bytes past the form.
     if (prefix == 0x04) {
         if (len < kG1UncompressedBytes) return PointStatus::short_input;
-        G1 p{fp_from_bytes_reduce(in + 1), fp_from_bytes_reduce(in + 1 + kFpBytes), fp_one()};
+        G1 p{fp_zero(), fp_zero(), fp_one()};
+        if (!fp_from_bytes(p.x, in + 1) || !fp_from_bytes(p.y, in + 1 + kFpBytes))
+            return PointStatus::not_canonical;
         if (!g1_on_curve(p)) return PointStatus::not_on_curve;
         out = p;
         return PointStatus::ok;
     }
     if (prefix == 0x02 || prefix == 0x03) {
         if (len < kG1CompressedBytes) return PointStatus::short_input;
-        Fp x = fp_from_bytes_reduce(in + 1);
+        if (len > kG1CompressedBytes) return PointStatus::too_long;
+        Fp x;
+        if (!fp_from_bytes(x, in + 1)) return PointStatus::not_canonical;
         Fp y;
         if (!y_for_x(y, x, prefix & 1)) return PointStatus::not_on_curve;
         out = G1{x, y, fp_one()};

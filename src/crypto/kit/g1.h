@@ -28,11 +28,12 @@ inline constexpr size_t kInfinityBytes = 2;  // 0x7F 0x7F, for both groups
 // Outcome of decoding or validating a point's bytes.
 enum class PointStatus {
     ok,
-    short_input,   // fewer bytes than the form announced by the first byte needs
-    too_long,      // more bytes than the longest form
-    bad_prefix,    // a first byte that names no form
-    not_on_curve,  // the coordinates do not satisfy the curve equation
-    small_order,   // validation only: the cofactor multiple is the point at infinity
+    short_input,    // fewer bytes than the form announced by the first byte needs
+    too_long,       // more bytes than the longest form
+    bad_prefix,     // a first byte that names no form
+    not_on_curve,   // the coordinates do not satisfy the curve equation
+    not_canonical,  // a coordinate written as a value of p or more, not as the field element
+    small_order,    // validation only: the cofactor multiple is the point at infinity
 };
 
 G1 g1_infinity();

@@ -167,9 +167,12 @@ PointStatus g2_from_bytes(G2 &out, const uint8_t *in, size_t len) {
         return PointStatus::ok;
     }
     if (len < kG2Bytes) return PointStatus::short_input;
-    G2 p{Fp2{fp_from_bytes_reduce(in), fp_from_bytes_reduce(in + kFpBytes)},
-         Fp2{fp_from_bytes_reduce(in + 2 * kFpBytes), fp_from_bytes_reduce(in + 3 * kFpBytes)},
-         fp2_one()};
+    if (len > kG2Bytes) return PointStatus::too_long;
+    // Each coordinate in its one form, below p.
+    Fp c[4];
+    for (size_t i = 0; i < 4; ++i)
+        if (!fp_from_bytes(c[i], in + i * kFpBytes)) return PointStatus::not_canonical;
+    G2 p{Fp2{c[0], c[1]}, Fp2{c[2], c[3]}, fp2_one()};
     if (!g2_on_curve(p)) return PointStatus::not_on_curve;
     out = p;
     return PointStatus::ok;

@@ -1,0 +1,136 @@
+/* korrin: a small, isolated virtual machine for cryptographic transactions.
+ *
+ * Every call below does one whole run: it creates an execution context,
+ * runs one script in it (plain Lua 5.3 or a Korscript program) and tears the
+ * context down. A script reaches no file, process, clock or network; what a
+ * run leaves behind is what it printed and its exit status.
+ *
+ * Texts are NUL-terminated unless a length is given with them. The
+ * configuration string (conf) is a comma-separated list such as
+ * "debug=0,memmanager=lw"; keys and data are the KEYS and DATA inputs of the
+ * run (JSON or CBOR documents for Korscript, any text for Lua). conf, keys
+ * and data may be NULL or empty, which means "not given".
+ *
+ * State that persists between runs in one process:
+ *  - the settings of the configuration string (verbosity, colour, memory
+ *    manager, memory wiping, formatter): a run without conf uses those of
+ *    the last run that gave one. The random seed is the exception: a run
+ *    whose own conf sets no "rngseed" is seeded from the system.
+ *  - the exit status EXITCODE: 1 when the process starts, changed by
+ *    scripts through exitcode(n) and not reset between runs. A Korscript run
+ *    that completes sets it to 0; a Lua script that never calls exitcode()
+ *    leaves it as it was.
+ *
+ * Thread safety: none. Runs in one process happen one after another; these
+ * functions must not be called from several threads at once, nor from
+ * inside a run.
+ *
+ * Return value of every run: 1 when the script is NULL or empty, the
+ * configuration string is rejected, the context cannot be created or the
+ * script fails; otherwise the run's exit status (EXITCODE above), and -1
+ * when writing into a caller buffer failed in the formatter.
+ */
+#ifndef KORRIN_H
+#define KORRIN_H
+
+#include <stddef.h>
+
+#define KORRIN_VERSION_MAJOR 1
+#define KORRIN_VERSION_MINOR 0
+#define KORRIN_VERSION_PATCH 0
+/* The version as a text, and as one number to compare: 10000 * major +
+ * 100 * minor + patch. */
+#define KORRIN_VERSION "1.0.0"
+#define KORRIN_VERSION_NUMBER \
+    (KORRIN_VERSION_MAJOR * 10000 + KORRIN_VERSION_MINOR * 100 + KORRIN_VERSION_PATCH)
+
+#ifndef KORRIN_API
+#define KORRIN_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Runs a Korscript program. The result (one JSON or CBOR document) goes to
+ * standard output, the diagnostics to standard error.
+ *
+ * Args: script: the program text (not NULL, not empty).
+ *       conf:   the configuration string, or NULL.
+ *       keys:   the KEYS document, or NULL.
+ *       data:   the DATA document, or NULL.
+ * Returns: the exit status as described at the top of this file; 0 after a
+ *       program that ran to its end.
+ */
+KORRIN_API int korscript_exec(const char *script, const char *conf, const char *keys,
+                              const char *data);
+
+/* Runs a Lua script; arguments and streams as for korscript_exec.
+ * Returns: 1 when the script fails; otherwise EXITCODE, which stays 1 unless
+ *       the script calls exitcode(n).
+ */
+KORRIN_API int korrin_exec(const char *script, const char *conf, const char *keys,
+                           const char *data);
+
+/* Runs a Korscript program, writing into caller buffers.
+ *
+ * Args: script, conf, keys, data: as for korscript_exec.
+ *       out_buf, out_size: receives what the run prints; NULL sends it to
+ *                standard output.
+ *       err_buf, err_size: receives the log lines written after the context
+ *                was created; NULL sends them to standard error. Lines of
+ *                the context's creation always go to standard error.
+ * A buffer holds NUL-terminated text once something was written into it; a
+ * run that writes nothing leaves it untouched. Output that does not fit is
+ * cut to out_size - 1 bytes and reported as "Output buffer too small, data
+ * truncated" on the error side; later output is dropped. A cut changes
+ * neither the run nor its exit status: compare the text's length with the
+ * buffer's size to detect it. Log lines that do not fit are cut and the
+ * later ones dropped.
+ * Returns: as korscript_exec.
+ */
+KORRIN_API int korscript_exec_tobuf(const char *script, const char *conf, const char *keys,
+                                    const char *data, char *out_buf, size_t out_size, char *err_buf,
+                                    size_t err_size);
+
+/* Runs a Lua script, writing into caller buffers; buffers as for
+ * korscript_exec_tobuf, return value as for korrin_exec.
+ */
+KORRIN_API int korrin_exec_tobuf(const char *script, const char *conf, const char *keys,
+                                 const char *data, char *out_buf, size_t out_size, char *err_buf,
+                                 size_t err_size);
+
+/* As korscript_exec_tobuf, with KEYS and DATA given with their length so
+ * that they may hold zero bytes (a CBOR document, for one).
+ *
+ * Args: keys, keys_len: the KEYS bytes; NULL or a length of 0 means none.
+ *       data, data_len: the DATA bytes; NULL or a length of 0 means none.
+ *       The other arguments as for korscript_exec_tobuf; both buffers may
+ *       be NULL to use the standard streams.
+ * Returns: as korscript_exec.
+ */
+KORRIN_API int korscript_exec_bytes(const char *script, const char *conf, const char *keys,
+                                    size_t keys_len, const char *data, size_t data_len,
+                                    char *out_buf, size_t out_size, char *err_buf, size_t err_size);
+
+/* As korrin_exec_tobuf, with KEYS and DATA given with their length; the
+ * arguments as for korscript_exec_bytes, the return value as for
+ * korrin_exec.
+ */
+KORRIN_API int korrin_exec_bytes(const char *script, const char *conf, const char *keys,
+                                 size_t keys_len, const char *data, size_t data_len, char *out_buf,
+                                 size_t out_size, char *err_buf, size_t err_size);
+
+/* Writes the Korscript engine's last traceback, if it has one, to the
+ * standard error descriptor, after "[!] ".
+ *
+ * Args: L: the interpreter (a lua_State pointer) of a live context; only a
+ *          program that drives a context itself has one. NULL does nothing.
+ */
+KORRIN_API void korscript_traceback(void *L);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

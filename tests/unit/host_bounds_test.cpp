@@ -1,0 +1,74 @@
+// Bounded runs: the instruction count and the memory ceiling of the
+// configuration string end a run with a clear error and status 1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host_test_support.h"
+
+namespace {
+
+using host_test::result;
+using host_test::run_korscript;
+using host_test::run_lua;
+
+struct bounded_case {
+    const char *name;
+    const char *script;
+    const char *conf;
+    const char *message;  // nullptr: the run completes
+};
+
+const bounded_case cases[] = {
+    {"an endless loop", "while true do end", "maxinstructions=100000",
+     "Instruction limit reached: 100000 (maxinstructions)"},
+    {"a backtracking pattern", "string.find(string.rep('a', 5000), string.rep('a-', 8) .. 'b')",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"a loop that catches the bound's error",
+     "while true do pcall(function() while true do end end) end", "maxinstructions=100000",
+     "Instruction limit reached"},
+    {"a loop inside a coroutine", "coroutine.wrap(function() while true do end end)()",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"start-up does not count", "exitcode(0)", "maxinstructions=20000", nullptr},
+    {"a run of work within the bound", "local n = 0 for i = 1, 1000 do n = n + i end exitcode(0)",
+     "maxinstructions=100000", nullptr},
+    {"a table that keeps growing",
+     "local t = {} for i = 1, 1e7 do t[i] = string.rep('x', 100) .. i end", "maxmemory=20000000",
+     "Memory limit reached: 20000000 bytes (maxmemory)"},
+    {"byte strings that keep growing", "local t = {} for i = 1, 1e6 do t[i] = OCTET.zero(4096) end",
+     "maxmemory=20000000", "Memory limit reached"},
+    {"a run within the ceiling",
+     "local t = {} for i = 1, 100 do t[i] = OCTET.zero(4096) end "
+     "exitcode(0)",
+     "maxmemory=20000000", nullptr},
+};
+
+TEST(Bounds, ARunPastABoundEndsWithAClearError) {
+    for (const bounded_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        result r = run_lua(c.script, std::string("debug=1,") + c.conf);
+        if (!c.message) {
+            EXPECT_EQ(0, r.status) << r.err;
+            continue;
+        }
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("Error detected. Execution aborted.")) << r.err;
+    }
+}
+
+TEST(Bounds, AKorscriptRunIsBoundedToo) {
+    result r = run_korscript("Given nothing\nWhen I create the random object of '64' bits\n",
+                             "debug=1,maxinstructions=1000");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("Instruction limit reached")) << r.err;
+}
+
+// Bounds are off by default and a later string can lift them.
+TEST(Bounds, ZeroLiftsABound) {
+    ASSERT_EQ(1, run_lua("while true do end", "maxinstructions=1000").status);
+    result r = run_lua("for i = 1, 100000 do end exitcode(0)", "maxinstructions=0");
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+}  // namespace
