@@ -283,23 +283,23 @@ end
 local metatable_of = debug.getmetatable
 
 -- The guard's memory of values it has let through, so that a leaf seen
--- before costs a table lookup instead of a type test:
---   passed_numbers: number -> true; a number always passes;
+-- before costs one table lookup instead of a type test:
+--   passed: number or userdata -> true. A number always passes. A userdata
+--     gets its metatable when it is made and keeps it (the classes set it
+--     only on new objects, the debug library refuses userdata), so one that
+--     passed passes again while its class keeps the type name it had.
+--     Weak keys: the memory keeps no object alive.
 --   class_tables: metatable -> the type name it had when it was found to
---     mark one of our classes (iskor); checked again at every guard, so a
---     renamed class is judged anew;
---   passed_objects: userdata -> the metatable it had when it passed; it
---     passes again while it still has that metatable and the metatable is
---     still a class table. Weak keys: the memory keeps no object alive.
-local passed_numbers = {}
+--     mark one of our classes (iskor); checked at every guard, and a renamed
+--     class makes the guard forget everything it let through.
+local passed = setmetatable({}, { __mode = 'k' })
 local class_tables = {}
-local passed_objects = setmetatable({}, { __mode = 'k' })
 
 local function forget_renamed_classes()
     for mt, name in next, class_tables do
         if rawget(mt, '__name') ~= name then
             class_tables = {}
-            passed_objects = setmetatable({}, { __mode = 'k' })
+            passed = setmetatable({}, { __mode = 'k' })
             return
         end
     end
@@ -311,7 +311,7 @@ end
 -- it (texts that read as numbers pass there, the rest raises).
 local function judge_leaf(value, kind)
     if kind == 'number' then
-        if value == value then passed_numbers[value] = true end
+        if value == value then passed[value] = true end
         return
     end
     if kind == 'userdata' then
@@ -319,7 +319,7 @@ local function judge_leaf(value, kind)
         local name = mt and rawget(mt, '__name')
         if luatype(name) == 'string' and iskor(name) then
             class_tables[mt] = name
-            passed_objects[value] = mt
+            passed[value] = true
             return
         end
     end
@@ -330,15 +330,12 @@ end
 -- statement, without building the copy of ACK that deepmap would.
 local function guard_leaves(t)
     for _, value in lua_pairs(t) do
-        if not passed_numbers[value] then
-            local mt = passed_objects[value]
-            if not (mt and metatable_of(value) == mt and class_tables[mt]) then
-                local kind = luatype(value)
-                if kind == 'table' then
-                    guard_leaves(value)
-                else
-                    judge_leaf(value, kind)
-                end
+        if not passed[value] then
+            local kind = luatype(value)
+            if kind == 'table' then
+                guard_leaves(value)
+            else
+                judge_leaf(value, kind)
             end
         end
     end
