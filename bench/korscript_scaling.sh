@@ -6,11 +6,10 @@
 # callgrind counts and those instructions per line. A cost linear in the
 # length keeps the last column flat.
 set -euo pipefail
-korrin=${1:?path to korrin}
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 lengths=${LENGTHS:-10 100 300 1000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 hex_of() { printf '%032x' "$1"; }
 
@@ -75,35 +74,17 @@ write_program() {
     write_wrapped "$target"
 }
 
-run_program() { "$korrin" -c debug=0 -a "$1.json" "$1.lua" >/dev/null 2>&1; }
-
-median_ms() {
-    local program=$1 i start end
-    for i in $(seq 1 "$runs"); do
-        start=$(date +%s%N)
-        run_program "$program"
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000))
-    done | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / 1000 }'
-}
-
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$korrin" -c debug=0 \
-        -a "$1.json" "$1.lua" 2>&1 >/dev/null | sed -n 's/.*Collected : //p' | tr -d ,
-}
-
-have_valgrind=0
-command -v valgrind >/dev/null && have_valgrind=1
-[ "$have_valgrind" = 1 ] || echo "  valgrind not installed: instruction counts skipped"
+have_valgrind || echo "  valgrind not installed: instruction counts skipped"
 printf '  %6s %10s %14s %12s\n' lines 'wall ms' instructions 'per line'
 for n in $lengths; do
     program="$work/p$n.kor"
     write_program "$n" "$program"
     [ "$(wc -l <"$program")" -eq "$n" ] || { echo "generator error: not $n lines" >&2; exit 1; }
-    run_program "$program" || { echo "the $n-line program failed" >&2; exit 1; }
-    wall=$(median_ms "$program")
-    if [ "$have_valgrind" = 1 ]; then
-        count=$(instructions "$program")
+    run=("$korrin" -c debug=0 -a "$program.json" "$program.lua")
+    quiet "${run[@]}" || { echo "the $n-line program failed" >&2; exit 1; }
+    wall=$(in_ms "$(median_ns quiet "${run[@]}")" 2)
+    if have_valgrind; then
+        count=$(callgrind_count "${run[@]}")
         printf '  %6d %10s %14d %12d\n' "$n" "$wall" "$count" $((count / n))
     else
         printf '  %6d %10s %14s %12s\n' "$n" "$wall" - -
