@@ -29,6 +29,8 @@ operations=(
     "ECP.hashtopoint|$((2000 * scale))|100|x = ECP.hashtopoint('abc')"
     "ECP2.hashtopoint|$((500 * scale))|20|x = ECP2.hashtopoint('abc')"
     "ECP2.miller (pairing)|$((500 * scale))|20|x = ECP2.miller(Q, P)"
+    "two pairings multiplied|$((250 * scale))|10|x = ECP2.miller(Q, P) * ECP2.miller(Q, P)"
+    "ECP2.multipair (2 pairs)|$((250 * scale))|10|x = ECP2.multipair(Q, P, Q, P)"
     "FP12 pow (in GT)|$((1000 * scale))|50|x = e:pow(k)"
 )
 

@@ -1,5 +1,6 @@
 // Speed of the pairing kit: field multiplication and inversion, constant-time scalar
-// multiplication in G1 and G2, both hash-to-point maps, the pairing and GT powers.
+// multiplication in G1 and G2, both hash-to-point maps, the pairing, the product of pairings
+// against whole pairings multiplied, and GT powers.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -86,6 +87,33 @@ void BM_Fp12CyclotomicSqr(benchmark::State &state) {
 }
 BENCHMARK(BM_Fp12CyclotomicSqr);
 
+// The same squaring on the compressed form (the w and w² parts), as the final exponentiation
+// runs it, and the rebuild of five such values with one inversion (one power of u).
+void BM_Fp12CompressedSqr(benchmark::State &state) {
+    Fp12 f = pairing(g2_generator(), g1_generator());
+    Fp12Compressed c{f.c1, f.c2};
+    for (auto _ : state) {
+        c = fp12_compressed_sqr(c);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_Fp12CompressedSqr);
+
+void BM_Fp12DecompressFive(benchmark::State &state) {
+    Fp12 f = pairing(g2_generator(), g1_generator());
+    Fp12Compressed c[5];
+    for (int k = 0; k < 5; ++k) {
+        c[k] = Fp12Compressed{f.c1, f.c2};
+        f = fp12_cyclotomic_sqr(f);
+    }
+    Fp12 out[5];
+    for (auto _ : state) {
+        fp12_decompress(out, c, 5);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_Fp12DecompressFive)->Unit(benchmark::kMicrosecond);
+
 void BM_G1Mul(benchmark::State &state) {
     G1 p = g1_generator();
     big384 k = bench_scalar();
@@ -156,6 +184,14 @@ void BM_PairingProductOfTwo(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(pairing_product(q, p, 2));
 }
 BENCHMARK(BM_PairingProductOfTwo)->Unit(benchmark::kMicrosecond);
+
+// What the product of two spares: two whole pairings multiplied.
+void BM_TwoPairingsMultiplied(benchmark::State &state) {
+    G1 p = g1_generator(), np = g1_neg(g1_generator());
+    G2 q = g2_generator();
+    for (auto _ : state) benchmark::DoNotOptimize(fp12_mul(pairing(q, p), pairing(q, np)));
+}
+BENCHMARK(BM_TwoPairingsMultiplied)->Unit(benchmark::kMicrosecond);
 
 void BM_GtPow(benchmark::State &state) {
     Fp12 f = pairing(g2_generator(), g1_generator());

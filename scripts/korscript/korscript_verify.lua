@@ -54,11 +54,20 @@ When("verify '' is not equal to ''", function(left, right)
     end
 end)
 
+-- The largest bit length of a byte string read as a number: the interpreter's
+-- integers hold 31 bits and a sign, and a wider value would be truncated.
+local INTEGER_BITS = 31
+
 -- A value read as a number: byte strings as big-endian integers.
 local function numeric(value, missing, invalid)
     KOR.assert(value ~= nil, missing)
     local n = value
-    if type(value) == 'korrin.octet' then n = BIG.new(value):integer() end
+    if type(value) == 'korrin.octet' then
+        local big = BIG.new(value)
+        KOR.assert(big:bits() <= INTEGER_BITS,
+            invalid .. type(value) .. ' (does not fit a 32-bit integer)')
+        n = big:integer()
+    end
     n = tonumber(n)
     KOR.assert(n, invalid .. type(value))
     return n

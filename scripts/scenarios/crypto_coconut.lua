@@ -184,11 +184,15 @@ local function recomputed(vk, Theta)
     return Aw, Bw
 end
 
--- e(h', kappa) = e(s' + nu, G2), with two pairings.
+-- The unit of the target group: the empty product of pairings.
+local GT_ONE = ECP2.multipair()
+
+-- e(h', kappa) = e(s' + nu, G2), as e(h', kappa) * e(-(s' + nu), G2) = 1: one product of
+-- two Miller loops and one final exponentiation instead of two pairings.
 local function pairing_holds(Theta)
     local sigma_prime = Theta.sigma_prime
-    return ECP2.miller(Theta.kappa, sigma_prime.h_prime)
-        == ECP2.miller(G2, sigma_prime.s_prime + Theta.nu)
+    local right = (sigma_prime.s_prime + Theta.nu):negative()
+    return ECP2.multipair(Theta.kappa, sigma_prime.h_prime, G2, right) == GT_ONE
 end
 
 local function single_verifier(vk)

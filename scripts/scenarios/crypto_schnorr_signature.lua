@@ -129,6 +129,11 @@ function Verify(pk, m, sig)
     local r_sig, s = INT.new(r_bytes), INT.new(s_bytes)
     if not below(r_sig, p) then fail('Verification failed, r overflows p') end
     if not below(s, o) then fail('Verification failed, s overflows o') end
+    -- Leading zero bytes change no integer: without this, every signature
+    -- would have other byte forms that verify too.
+    if #sig ~= COORDINATE_BYTES + SCALAR_BYTES then
+        fail('Verification failed, signature is not of 80B')
+    end
     local e = tagged_scalar('BIP0340/challenge', r_sig:octet() .. P:x():octet() .. m)
     local R = G * s - P * e
     if R:isinf() then fail('Verification failed, point to infinity') end

@@ -80,17 +80,45 @@ int ecp2_mapit(lua_State *L) {
     return 1;
 }
 
-// e(P, Q) for Q first and P second: the Miller loop and the final exponentiation. Both points
-// are normalised to affine form in place.
-int ecp2_millerloop(lua_State *L) {
-    ecp2 *q = ecp2_arg(L, 1);
-    ecp *p = ecp_arg(L, 2);
-    q->val = kit::g2_affine(q->val);
-    p->val = kit::g1_affine(p->val);
-    const kit::Fp12 e = kit::pairing(q->val, p->val);
+void push_gt(lua_State *L, const kit::Fp12 &e) {
     fp12 *f = fp12_new(L);
     f->val = e;
     f->in_gt = 1;  // every final exponentiation lands in GT
+}
+
+// e(P, Q) for Q first and P second: the Miller loop and the final exponentiation. Both points
+// are normalised to affine form in place; a point already affine (Z = 1) is left as it is,
+// which spares an inversion and changes nothing it holds.
+int ecp2_millerloop(lua_State *L) {
+    ecp2 *q = ecp2_arg(L, 1);
+    ecp *p = ecp_arg(L, 2);
+    if (!kit::fp2_eq(q->val.z, kit::fp2_one())) q->val = kit::g2_affine(q->val);
+    if (!kit::fp_eq(p->val.z, kit::fp_one())) p->val = kit::g1_affine(p->val);
+    push_gt(L, kit::pairing(q->val, p->val));
+    return 1;
+}
+
+// Pairs handed to the kit at a time: the product needs no memory beyond the stack.
+constexpr int kPairsPerBatch = 8;
+
+// Π e(P_k, Q_k) for the arguments Q1, P1, Q2, P2, ... (each pair in the order of miller): the
+// Miller loops of all pairs multiplied, then one final exponentiation. No argument gives 1; a
+// pair with a point at infinity contributes 1. The arguments are not modified.
+int ecp2_multipair(lua_State *L) {
+    const int args = lua_gettop(L);
+    if (args % 2 != 0) lerror(L, "%s", "ECP2.multipair(): a G2 point without its G1 point");
+    kit::Fp12 f = kit::fp12_one();
+    kit::G2 q[kPairsPerBatch];
+    kit::G1 p[kPairsPerBatch];
+    for (int first = 1; first <= args; first += 2 * kPairsPerBatch) {
+        int used = 0;
+        for (int i = first; i <= args && used < kPairsPerBatch; i += 2, ++used) {
+            q[used] = ecp2_arg(L, i)->val;
+            p[used] = ecp_arg(L, i + 1)->val;
+        }
+        f = kit::fp12_mul(f, kit::pairing_miller_loop_product(q, p, static_cast<size_t>(used)));
+    }
+    push_gt(L, kit::pairing_final_exp(f));
     return 1;
 }
 
@@ -194,12 +222,10 @@ int ecp2_destroy(lua_State *L) {
 }
 
 const luaL_Reg class_functions[] = {
-    {"new", lua_new_ecp2},       {"generator", ecp2_generator},
-    {"G", ecp2_generator},       {"mapit", ecp2_mapit},
-    {"inf", ecp2_get_infinity},  {"infinity", ecp2_get_infinity},
-    {"pair", ecp2_millerloop},   {"loop", ecp2_millerloop},
-    {"miller", ecp2_millerloop}, {"ate", ecp2_millerloop},
-    {nullptr, nullptr},
+    {"new", lua_new_ecp2},     {"generator", ecp2_generator}, {"G", ecp2_generator},
+    {"mapit", ecp2_mapit},     {"inf", ecp2_get_infinity},    {"infinity", ecp2_get_infinity},
+    {"pair", ecp2_millerloop}, {"loop", ecp2_millerloop},     {"miller", ecp2_millerloop},
+    {"ate", ecp2_millerloop},  {"multipair", ecp2_multipair}, {nullptr, nullptr},
 };
 
 const luaL_Reg methods[] = {

@@ -115,6 +115,13 @@ local out_of_range = {
     { OCTET.from_hex(string.rep('ff', 48)) .. s_bytes, 'Verification failed, r overflows p' },
 }
 for _, t in ipairs(out_of_range) do fails(t[2], Verify, k.pk, m, t[1]) end
+
+-- Zero bytes added in front of s leave its integer unchanged: only the
+-- 80-byte form is a signature.
+local padded = { r_bytes .. OCTET.zero(1) .. s_bytes, r_bytes .. OCTET.zero(16) .. s_bytes }
+for _, bad in ipairs(padded) do
+    fails('Verification failed, signature is not of 80B', Verify, k.pk, m, bad)
+end
 assert(#(s + o):octet() == 33, 's + r takes 33 bytes')
 
 -- A public key at or above p names a point only when reduced: refused.

@@ -183,6 +183,62 @@ TEST(KitFp, UnaryOperationsMatchGmp) {
     }
 }
 
+// The constant-time inverse runs its gcd on the stored (Montgomery) integer, so its hardest
+// inputs are stored integers with extreme bit patterns: every power of two, small values, values
+// next to p and next to p/2, and runs of set bits. Checked as a·a⁻¹ = 1 and against GMP.
+TEST(KitFp, InverseOfExtremeStoredIntegers) {
+    Mpz p = test::prime_p();
+    std::vector<Mpz> stored;
+    for (unsigned long k = 0; k < 383; ++k) {
+        Mpz v;
+        mpz_setbit(v.get(), k);
+        stored.push_back(v);
+        Mpz ones;
+        mpz_setbit(ones.get(), k + 1);
+        mpz_sub_ui(ones.get(), ones.get(), 1);  // 2^(k+1) − 1
+        stored.push_back(mpz_mod_p(ones));
+    }
+    for (unsigned long k = 1; k < 4; ++k) {
+        Mpz v;
+        mpz_sub_ui(v.get(), p.get(), k);
+        stored.push_back(v);
+        mpz_fdiv_q_2exp(v.get(), p.get(), 1);
+        mpz_add_ui(v.get(), v.get(), k - 1);
+        stored.push_back(v);
+    }
+    Mpz r_inv;  // R⁻¹ mod p: the stored integer x is the element x·R⁻¹
+    Mpz r;
+    mpz_setbit(r.get(), 384);
+    mpz_invert(r_inv.get(), r.get(), p.get());
+    for (const Mpz &x : stored) {
+        SCOPED_TRACE(x.hex());
+        auto limbs = test::limbs_of_mpz<6>(x);
+        Fp a{{limbs[0], limbs[1], limbs[2], limbs[3], limbs[4], limbs[5]}};
+        Fp inv = fp_inv(a);
+        EXPECT_EQ(fp_eq(fp_mul(a, inv), fp_one()), 1u);
+        Mpz value, expect;
+        mpz_mul(value.get(), x.get(), r_inv.get());
+        mpz_mod(value.get(), value.get(), p.get());
+        mpz_invert(expect.get(), value.get(), p.get());
+        EXPECT_EQ(mpz_of_fp(inv), expect);
+    }
+}
+
+TEST(KitFp, SmallConstantMultiplesMatchGmp) {
+    SeededRng rng(kSeed + 7);
+    SCOPED_TRACE(rng.trace());
+    for (const Fp &a : sample_inputs(rng, 60)) {
+        Mpz ma = mpz_of_fp(a);
+        SCOPED_TRACE(ma.hex());
+        for (uint64_t k : {0u, 1u, 2u, 3u, 15u, 45u, 128u, 255u}) {
+            Mpz product;
+            mpz_mul_ui(product.get(), ma.get(), k);
+            EXPECT_EQ(mpz_of_fp(fp_mul_small(a, k)), mpz_mod_p(product)) << k;
+        }
+    }
+    static_assert(fp_eq(fp_mul_small(fp_from_u64(7), 45), fp_from_u64(315)) == 1);
+}
+
 TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
     // the run-time kernels and the portable code (used at compile time and on other processors)
     // must agree everywhere

@@ -172,6 +172,25 @@ TEST(KitPairing, ProductOfPairingsSharesOneFinalExponentiation) {
     G1 pp[2] = {p[0], g1_neg(p[0])};
     G2 qq[2] = {q[0], q[0]};
     EXPECT_EQ(fp12_is_one(pairing_product(qq, pp, 2)), 1u);
+    // one pair is the pairing itself
+    EXPECT_EQ(fp12_eq(pairing_product(q + 1, p + 1, 1), pairing(q[1], p[1])), 1u);
+}
+
+TEST(KitPairing, ProductWitnessesBilinearity) {
+    SeededRng rng(kSeed + 4);
+    SCOPED_TRACE(rng.trace());
+    for (int n = 0; n < 3; ++n) {
+        big384 a = random_scalar(rng), b = random_scalar(rng);
+        G1 p = g1_mul(g1_generator(), b);
+        G2 q = g2_mul(g2_generator(), b);
+        // e(aP, Q)·e(−P, aQ) = 1
+        G1 ps[2] = {g1_mul(p, a), g1_neg(p)};
+        G2 qs[2] = {q, g2_mul(q, a)};
+        EXPECT_EQ(fp12_is_one(pairing_product(qs, ps, 2)), 1u);
+        // and not 1 when the multiples differ: e(aP, Q)·e(−P, bQ) = e(P, Q)^(a − b)
+        qs[1] = g2_mul(q, b);
+        EXPECT_EQ(fp12_is_one(pairing_product(qs, ps, 2)), 0u);
+    }
 }
 
 TEST(KitPairing, ProjectiveInputsGiveTheSameValue) {

@@ -158,6 +158,36 @@ TEST(KitTower, CyclotomicSquaringOnCyclotomicElements) {
     }
 }
 
+// Squarings in compressed form, then all values rebuilt at once: more values than one inversion
+// serves (eight), the element 1 among them, which compresses to zeros.
+TEST(KitTower, CompressedSquaringAndBatchDecompression) {
+    SeededRng rng(kSeed + 5);
+    SCOPED_TRACE(rng.trace());
+    constexpr size_t kValues = 11;
+    Fp12Compressed squared[kValues];
+    Fp12 expect[kValues];
+    for (size_t k = 0; k < kValues; ++k) {
+        Fp12 g = k == 4 ? fp12_one() : cyclotomic_element(rng);
+        Fp12Compressed c{g.c1, g.c2};
+        for (size_t s = 0; s <= k % 3; ++s) {
+            c = fp12_compressed_sqr(c);
+            g = fp12_sqr(g);
+        }
+        squared[k] = c;
+        expect[k] = g;
+    }
+    Fp12 rebuilt[kValues];
+    fp12_decompress(rebuilt, squared, kValues);
+    for (size_t k = 0; k < kValues; ++k) EXPECT_EQ(fp12_eq(rebuilt[k], expect[k]), 1u) << k;
+    EXPECT_EQ(fp12_is_one(rebuilt[4]), 1u);
+    // one value alone, and no value at all (nothing is written)
+    Fp12 single = fp12_sub(expect[0], expect[0]);
+    fp12_decompress(&single, squared + 1, 1);
+    EXPECT_EQ(fp12_eq(single, expect[1]), 1u);
+    fp12_decompress(&single, squared, 0);
+    EXPECT_EQ(fp12_eq(single, expect[1]), 1u);
+}
+
 TEST(KitTower, DerivedConstantsMatchTheirDefinitions) {
     Mpz p = test::prime_p();
     // F = ξ^((p − 1)/6)

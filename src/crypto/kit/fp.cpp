@@ -101,10 +101,6 @@ Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
     return mont_mul(a, b);
 }
 
-Fp fp_internal::inv_runtime(const Fp &a) {
-    return pow_fixed_window(a, fp_internal::kPMinus2);
-}
-
 Fp fp_inv_vartime(const Fp &a) {
     // Binary extended Euclid on the stored integer x = a·R: finds y = x⁻¹ mod p, then
     // y·R³·R⁻¹ = a⁻¹·R is the Montgomery form of the inverse.

@@ -187,6 +187,47 @@ constexpr Fp fp_half(const Fp &a) {
     return r;
 }
 
+namespace fp_internal {
+
+// p >> 330 plus one (53 bits), and 2^64 divided by it: the quotient estimate of fp_mul_small.
+inline constexpr uint64_t kPTopPlus1 = (P[5] >> 10) + 1;
+inline constexpr uint64_t kPTopReciprocal =
+    static_cast<uint64_t>((static_cast<limb_wide>(1) << 64) / kPTopPlus1);
+
+// r := r − p when r ≥ p, for a seven-limb r.
+constexpr void reduce_once_7(uint64_t r[N + 1]) {
+    uint64_t d[N + 1];
+    uint64_t borrow = 0;
+    for (int j = 0; j < N; ++j) d[j] = limb_subb(r[j], P[j], borrow);
+    d[N] = limb_subb(r[N], 0, borrow);
+    limbs_select<N + 1>(r, limb_mask(borrow), r, d);
+}
+
+}  // namespace fp_internal
+
+// k·a for a small public constant k < 256 (the curves' 3b = 45, for one): the product t, then
+// t − q·p for the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, which is at most
+// t/p and less than two below it, then two conditional subtractions (one more than needed). Much
+// cheaper than repeated doubling and adding, and the same instructions whatever a is.
+constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
+    using namespace fp_internal;
+    uint64_t t[N + 1];
+    uint64_t carry = 0;
+    for (int j = 0; j < N; ++j) t[j] = limb_mac(0, a.limb[j], k, carry);
+    t[N] = carry;                                      // t < 2^391
+    const uint64_t top = (t[5] >> 10) | (t[6] << 54);  // t >> 330, below 2^61
+    const uint64_t q = static_cast<uint64_t>((static_cast<limb_wide>(top) * kPTopReciprocal) >> 64);
+    uint64_t mul_carry = 0, borrow = 0;
+    for (int j = 0; j < N; ++j) {
+        const uint64_t qp = limb_mac(0, q, P[j], mul_carry);
+        t[j] = limb_subb(t[j], qp, borrow);
+    }
+    t[N] = limb_subb(t[N], mul_carry, borrow);  // now t < 3p
+    reduce_once_7(t);
+    reduce_once_7(t);
+    return Fp{{t[0], t[1], t[2], t[3], t[4], t[5]}};
+}
+
 constexpr uint64_t fp_is_zero(const Fp &a) {
     return limbs_is_zero<6>(a.limb);
 }
@@ -287,13 +328,13 @@ inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
 namespace fp_internal {
-// The run-time inverse (fp.cpp): a^(p−2) with a fixed 4-bit window.
+// The run-time inverse (fp_inv.cpp): a fixed number of divsteps of the constant-time binary gcd.
 Fp inv_runtime(const Fp &a);
 }  // namespace fp_internal
 
-// Multiplicative inverse a^(p−2) by Fermat's little theorem; the inverse of 0 is 0. Constant
-// expressions (the kit's derived constants) take the plain square-and-multiply of
-// fp_pow_vartime over the fixed exponent; run time takes the faster windowed form.
+// Multiplicative inverse; the inverse of 0 is 0. Constant expressions (the kit's derived
+// constants) take a^(p−2) by the plain square-and-multiply of fp_pow_vartime over the fixed
+// exponent; run time takes the constant-time gcd of fp_inv.cpp, several times faster.
 constexpr Fp fp_inv(const Fp &a) {
     if (std::is_constant_evaluated()) return fp_pow_vartime(a, fp_internal::kPMinus2);
     return fp_internal::inv_runtime(a);

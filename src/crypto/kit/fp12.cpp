@@ -107,23 +107,27 @@ Fp12 fp12_frobenius3(const Fp12 &a) {
     return fp12_frobenius(fp12_frobenius2(a));
 }
 
+namespace {
+
+// 3·sq − 2·x̄ = 3·(sq − x̄) + x̄, written per Fp2 part: (3(s0 − x0) + x0, 3(s1 + x1) − x1).
+Fp4 three_sq_minus_two_conj(const Fp4 &x, const Fp4 &sq) {
+    Fp2 t0 = fp2_sub(sq.c0, x.c0);
+    Fp2 t1 = fp2_add(sq.c1, x.c1);
+    return Fp4{fp2_add(fp2_add(fp2_dbl(t0), t0), x.c0), fp2_sub(fp2_add(fp2_dbl(t1), t1), x.c1)};
+}
+
+// 3·sq + 2·x̄ per Fp2 part: (3(s0 + x0) − x0, 3(s1 − x1) + x1).
+Fp4 three_sq_plus_two_conj(const Fp4 &x, const Fp4 &sq) {
+    Fp2 t0 = fp2_add(sq.c0, x.c0);
+    Fp2 t1 = fp2_sub(sq.c1, x.c1);
+    return Fp4{fp2_sub(fp2_add(fp2_dbl(t0), t0), x.c0), fp2_add(fp2_add(fp2_dbl(t1), t1), x.c1)};
+}
+
+}  // namespace
+
 // Granger–Scott: for a = a0 + a1·w + a2·w² in the cyclotomic subgroup,
 // a² = (3a0² − 2ā0) + (3v·a2² + 2ā1)·w + (3a1² − 2ā2)·w², with ā the Fp4 conjugate.
 Fp12 fp12_cyclotomic_sqr(const Fp12 &a) {
-    auto three_sq_minus_two_conj = [](const Fp4 &x, const Fp4 &sq) {
-        // 3·sq − 2·x̄ = 3·(sq − x̄) + x̄, written per Fp2 part: (3(s0 − x0) + x0, 3(s1 + x1) − x1)
-        Fp2 t0 = fp2_sub(sq.c0, x.c0);
-        Fp2 t1 = fp2_add(sq.c1, x.c1);
-        return Fp4{fp2_add(fp2_add(fp2_dbl(t0), t0), x.c0),
-                   fp2_sub(fp2_add(fp2_dbl(t1), t1), x.c1)};
-    };
-    auto three_sq_plus_two_conj = [](const Fp4 &x, const Fp4 &sq) {
-        // 3·sq + 2·x̄ per Fp2 part: (3(s0 + x0) − x0, 3(s1 − x1) + x1)
-        Fp2 t0 = fp2_add(sq.c0, x.c0);
-        Fp2 t1 = fp2_sub(sq.c1, x.c1);
-        return Fp4{fp2_sub(fp2_add(fp2_dbl(t0), t0), x.c0),
-                   fp2_add(fp2_add(fp2_dbl(t1), t1), x.c1)};
-    };
     Fp4 s0 = fp4_sqr(a.c0);
     Fp4 s1 = fp4_sqr(a.c1);
     Fp4 s2v = fp4_mul_v(fp4_sqr(a.c2));
@@ -132,6 +136,49 @@ Fp12 fp12_cyclotomic_sqr(const Fp12 &a) {
     r.c1 = three_sq_plus_two_conj(a.c1, s2v);
     r.c2 = three_sq_minus_two_conj(a.c2, s1);
     return r;
+}
+
+// The w and w² parts of the Granger–Scott square need only a1 and a2.
+Fp12Compressed fp12_compressed_sqr(const Fp12Compressed &a) {
+    Fp4 s1 = fp4_sqr(a.c1);
+    Fp4 s2v = fp4_mul_v(fp4_sqr(a.c2));
+    return Fp12Compressed{three_sq_plus_two_conj(a.c1, s2v), three_sq_minus_two_conj(a.c2, s1)};
+}
+
+// Equating the w² coefficient of the true square, a1² + 2·a0·a2, with that of the Granger–Scott
+// square, 3a1² − 2ā2, gives a0·a2 = a1² − ā2. When a2 = 0 this forces a1 = 0, so the element
+// lies in Fp4; Fp4 meets the cyclotomic subgroup only in 1 (the orders p⁴ − 1 and p⁴ − p² + 1
+// are coprime, their gcd dividing 3 while p⁴ − p² + 1 ≡ 1 mod 3). The inverses of the a2 go
+// through their norms down to Fp, which share one inversion (zero norms replaced by 1).
+void fp12_decompress(Fp12 *out, const Fp12Compressed *in, size_t n) {
+    constexpr size_t kChunk = 8;
+    for (size_t first = 0; first < n; first += kChunk) {
+        const size_t count = n - first < kChunk ? n - first : kChunk;
+        const Fp12Compressed *a = in + first;
+        Fp2 norm4[kChunk];  // a2·ā2 in Fp2
+        Fp norm[kChunk];    // its norm in Fp
+        uint64_t zero[kChunk];
+        Fp prefix[kChunk];
+        for (size_t k = 0; k < count; ++k) {
+            const Fp4 &c = a[k].c2;
+            norm4[k] = fp2_sub(fp2_sqr(c.c0), fp2_mul_xi(fp2_sqr(c.c1)));
+            norm[k] = fp2_norm(norm4[k]);
+            zero[k] = fp_is_zero(norm[k]);
+            norm[k] = fp_select(norm[k], fp_one(), zero[k]);
+            prefix[k] = k == 0 ? norm[k] : fp_mul(prefix[k - 1], norm[k]);
+        }
+        Fp inv = fp_inv(prefix[count - 1]);
+        for (size_t k = count; k-- > 0;) {
+            const Fp inv_k = k == 0 ? inv : fp_mul(inv, prefix[k - 1]);
+            inv = fp_mul(inv, norm[k]);
+            const Fp12Compressed &x = a[k];
+            // a2⁻¹ = ā2 · conj(N) / n with N = a2·ā2 and n = N·conj(N)
+            const Fp2 n_inv = fp2_mul_fp(fp2_conj(norm4[k]), inv_k);
+            const Fp4 num = fp4_sub(fp4_sqr(x.c1), fp4_conj(x.c2));
+            const Fp4 a0 = fp4_mul_fp2(fp4_mul(num, fp4_conj(x.c2)), n_inv);
+            out[first + k] = Fp12{fp4_select(a0, fp4_one(), zero[k]), x.c1, x.c2};
+        }
+    }
 }
 
 // a·(L0 + l2·w²) with L0 = l0 + l1·v:

@@ -45,6 +45,20 @@ Fp12 fp12_frobenius3(const Fp12 &a);
 // fp12_sqr.
 Fp12 fp12_cyclotomic_sqr(const Fp12 &a);
 
+// The w and w² parts of an element a0 + a1·w + a2·w² of the cyclotomic subgroup, which
+// determine a0: its compressed form, whose squaring costs two thirds of fp12_cyclotomic_sqr.
+struct Fp12Compressed {
+    Fp4 c1, c2;
+};
+
+// The compressed form of a² for a in the cyclotomic subgroup, given in compressed form.
+Fp12Compressed fp12_compressed_sqr(const Fp12Compressed &a);
+
+// Rebuilds n elements of the cyclotomic subgroup from their compressed forms, with one
+// inversion for all of them: a0 = (a1² − ā2)/a2 (ā the Fp4 conjugate), and a0 = 1 when a2 = 0,
+// which on that subgroup happens only for the element 1.
+void fp12_decompress(Fp12 *out, const Fp12Compressed *in, size_t n);
+
 // Product with a sparse element l0 + l1·v + l2·w² (l0, l1, l2 in Fp2), the shape of a Miller
 // loop's line value.
 Fp12 fp12_mul_line(const Fp12 &a, const Fp2 &l0, const Fp2 &l1, const Fp2 &l2);

@@ -98,18 +98,29 @@ Fp12 miller_batch(const PairInput *in, size_t n) {
     return f;
 }
 
-// f^e for f in the cyclotomic subgroup and a public exponent of `bits` bits.
-Fp12 cyclotomic_pow_vartime(const Fp12 &f, const uint64_t *e, int bits) {
-    Fp12 r = f;
-    for (int i = bits - 2; i >= 0; --i) {
-        r = fp12_cyclotomic_sqr(r);
-        if ((e[i / 64] >> (i % 64)) & 1) r = fp12_mul(r, f);
-    }
-    return r;
+// The set bits of u.
+constexpr int u_weight() {
+    int n = 0;
+    for (int i = 0; i < 65; ++i) n += static_cast<int>((curve::kU[i / 64] >> (i % 64)) & 1);
+    return n;
 }
+constexpr int kUWeight = u_weight();
 
+// f^u for f in the cyclotomic subgroup: the squarings in compressed form, keeping f^(2^i) for
+// every set bit i of u, rebuilt together with one inversion and multiplied.
 Fp12 pow_u(const Fp12 &f) {
-    return cyclotomic_pow_vartime(f, curve::kU.data(), 65);
+    Fp12Compressed x{f.c1, f.c2};
+    Fp12Compressed kept[kUWeight];
+    size_t n = 0;
+    for (int i = 1; i < 65; ++i) {
+        x = fp12_compressed_sqr(x);
+        if (u_bit(i)) kept[n++] = x;
+    }
+    Fp12 powers[kUWeight];
+    fp12_decompress(powers, kept, n);
+    Fp12 r = u_bit(0) ? f : powers[0];
+    for (size_t k = u_bit(0) ? 0 : 1; k < n; ++k) r = fp12_mul(r, powers[k]);
+    return r;
 }
 
 // f^e for f in the cyclotomic subgroup and a public 64-bit exponent, with sliding windows of up

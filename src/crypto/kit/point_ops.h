@@ -33,11 +33,8 @@ struct FieldOps<Fp> {
     static uint64_t is_zero(const Fp &a) { return fp_is_zero(a); }
     static uint64_t eq(const Fp &a, const Fp &b) { return fp_eq(a, b); }
     static Fp select(const Fp &a, const Fp &b, uint64_t bit) { return fp_select(a, b, bit); }
-    // 45·a = 9·(5·a): 3b for b = 15.
-    static Fp mul_b3(const Fp &a) {
-        Fp t = fp_add(fp_dbl(fp_dbl(a)), a);
-        return fp_add(fp_dbl(fp_dbl(fp_dbl(t))), t);
-    }
+    // 3b = 45 for b = 15.
+    static Fp mul_b3(const Fp &a) { return fp_mul_small(a, 45); }
 };
 
 template <>
@@ -319,19 +316,26 @@ void signed_radix16(int8_t *digits, int count, const uint64_t (&k)[L]) {
     }
 }
 
-// table[index] for a secret index below N, read by scanning every entry and masking it word by
-// word (which the compiler turns into wide moves), so the memory access pattern is fixed.
+// table[index] for a secret index below N, read by scanning every entry and masking it, so the
+// memory access pattern is fixed. The entries are read in place sixteen bytes at a time (a copy
+// of a whole entry becomes a string move with a large start-up cost).
 template <typename T, size_t N>
 T scan_lookup(const T (&table)[N], uint64_t index) {
-    static_assert(sizeof(T) % sizeof(uint64_t) == 0);
-    constexpr size_t kWords = sizeof(T) / sizeof(uint64_t);
-    uint64_t acc[kWords] = {};
+    using Pair = uint64_t __attribute__((vector_size(16)));
+    static_assert(sizeof(T) % sizeof(Pair) == 0);
+    constexpr size_t kPairs = sizeof(T) / sizeof(Pair);
+    Pair acc[kPairs] = {};
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(table);
     for (uint64_t j = 0; j < N; ++j) {
         uint64_t diff = j ^ index;
         uint64_t hit = limb_mask(limb_is_nonzero(diff) ^ 1);
-        uint64_t words[kWords];
-        std::memcpy(words, &table[j], sizeof words);
-        for (size_t w = 0; w < kWords; ++w) acc[w] |= words[w] & hit;
+        const Pair mask = {hit, hit};
+        const unsigned char *entry = base + j * sizeof(T);
+        for (size_t w = 0; w < kPairs; ++w) {
+            Pair word;
+            std::memcpy(&word, entry + w * sizeof word, sizeof word);
+            acc[w] |= word & mask;
+        }
     }
     T r;
     std::memcpy(&r, acc, sizeof r);
