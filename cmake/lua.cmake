@@ -1,9 +1,11 @@
 # Builds the Lua 5.3.6 interpreter from its pristine source tarball, compiled
-# as C++ so that script errors unwind native destructors. Two hooks are woven
-# into the copied sources: the string-hash seed comes from the run's generator,
-# freed short strings can be overwritten before their memory is released,
-# every step of the pattern matcher counts toward a run's instruction bound,
-# and object keys hash and print without their host address.
+# as C++ so that script errors unwind native destructors. Hooks are woven into
+# copies of the sources: the string-hash seed comes from the run's generator,
+# freed short strings can be overwritten before their memory is released, the
+# collector counts the objects it finalizes, the loader of precompiled chunks
+# copies fields straight out of its buffer, every step of the pattern matcher
+# counts toward a run's instruction bound, and object keys hash and print
+# without their host address.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
 set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
@@ -20,29 +22,51 @@ if(NOT EXISTS ${LUA_SRC}/lua.h)
     file(ARCHIVE_EXTRACT INPUT ${lua_tarball} DESTINATION ${KORRIN_LUA_DIR})
 endif()
 
-function(korrin_patch_lua file from to)
-    file(READ ${LUA_SRC}/${file} text)
-    string(FIND "${text}" "${from}" at)
+# In the text held by the variable var (the source file), replaces the text
+# from by the text to; the text from must be there.
+function(korrin_lua_replace var file from to)
+    string(FIND "${${var}}" "${from}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "Lua source ${file} does not have the expected shape")
     endif()
-    string(REPLACE "${from}" "${to}" text "${text}")
+    string(REPLACE "${from}" "${to}" text "${${var}}")
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Writes patched/<file>: the pristine source with the text from replaced by
+# the text to.
+function(korrin_patch_lua file from to)
+    file(READ ${LUA_SRC}/${file} text)
+    korrin_lua_replace(text ${file} "${from}" "${to}")
     file(WRITE ${KORRIN_LUA_DIR}/patched/${file} "${text}")
 endfunction()
 
-korrin_patch_lua(lstate.c
+file(READ ${LUA_SRC}/lstate.c text)
+korrin_lua_replace(text lstate.c
     "  g->seed = makeseed(L);"
     "  g->seed = kor_lua_hash_seed(); (void)makeseed;")
-file(READ ${KORRIN_LUA_DIR}/patched/lstate.c text)
-file(WRITE ${KORRIN_LUA_DIR}/patched/lstate.c
-    "unsigned int kor_lua_hash_seed(void);\n${text}")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstate.c "unsigned int kor_lua_hash_seed(void);\n${text}")
 
-korrin_patch_lua(lgc.c
+# The collector counts the objects it hands to their finalizers: after a full
+# collection that finalized nothing, a second one could free nothing.
+file(READ ${LUA_SRC}/lgc.c text)
+korrin_lua_replace(text lgc.c
     "      luaS_remove(L, gco2ts(o));  /* remove it from hash table */"
     "      kor_lua_wipe_short_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
-file(READ ${KORRIN_LUA_DIR}/patched/lgc.c text)
+korrin_lua_replace(text lgc.c
+    "  setgcovalue(L, &v, udata2finalize(g));"
+    "  kor_lua_count_finalized();\n  setgcovalue(L, &v, udata2finalize(g));")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
-    "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\n${text}")
+    "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\nvoid kor_lua_count_finalized(void);\n${text}")
+
+# Loading a precompiled chunk reads many small fields from one buffer: they
+# are copied straight out of it when it holds them, as the general reader
+# would copy them.
+file(READ ${LUA_SRC}/lundump.c text)
+korrin_lua_replace(text lundump.c
+    "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (luaZ_read(S->Z, b, size) != 0)"
+    "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (S->Z->n >= size) {\n    memcpy(b, S->Z->p, size);\n    S->Z->n -= size;\n    S->Z->p += size;\n    return;\n  }\n  if (luaZ_read(S->Z, b, size) != 0)")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lundump.c "${text}")
 
 korrin_patch_lua(lstrlib.c
     "  if (ms->matchdepth-- == 0)"
@@ -78,7 +102,7 @@ set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopc
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND (unit MATCHES "^(lstate|lgc|lstrlib|ltable|lauxlib|lutf8lib)$"))
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib)$")
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

@@ -33,11 +33,14 @@ WHO = nil
 
 local function append_trace(text) table.insert(KOR.traceback, text) end
 
-function KOR:trace(src)
+-- A trace line: the trimmed text, marked as a statement unless it is tagged.
+local function trace_text(src)
     local text = trim(src)
     if string.sub(text, 1, 1) ~= '[' then text = ' .  ' .. text end
-    append_trace(text)
+    return text
 end
+
+function KOR:trace(src) append_trace(trace_text(src)) end
 
 function KOR:ftrace(src) append_trace(' D  KOR:' .. trim(src)) end
 
@@ -276,31 +279,91 @@ local function decode_input(name, text)
     error(name .. ' cannot be decoded as ' .. format .. ': ' .. without_position(value), 0)
 end
 
--- Numbers and values of our classes are what the guard lets through; the
--- guard itself judges (and reports) everything else.
-local function passes_guard(value)
-    local kind = luatype(value)
-    if kind == 'number' then return true end
-    return kind == 'userdata' and iskor(type(value))
+-- The real metatable of a value, as the type function of the helpers reads it.
+local metatable_of = debug.getmetatable
+
+-- The guard's memory of values it has let through, so that a leaf seen
+-- before costs one table lookup instead of a type test:
+--   passed: number or userdata -> true. A number always passes. A userdata
+--     gets its metatable when it is made and keeps it (the classes set it
+--     only on new objects, the debug library refuses userdata), so one that
+--     passed passes again while its class keeps the type name it had.
+--     Weak keys: the memory keeps no object alive.
+--   class_tables: metatable -> the type name it had when it was found to
+--     mark one of our classes (iskor); checked at every guard, and a renamed
+--     class makes the guard forget everything it let through.
+local passed = setmetatable({}, { __mode = 'k' })
+local class_tables = {}
+
+local function forget_renamed_classes()
+    for mt, name in next, class_tables do
+        if rawget(mt, '__name') ~= name then
+            class_tables = {}
+            passed = setmetatable({}, { __mode = 'k' })
+            return
+        end
+    end
+end
+
+-- The first look at a leaf: numbers and userdata whose type name (the
+-- __name of the real metatable, as type reports it) marks one of our classes
+-- pass and are remembered; everything else goes to korguard, which judges
+-- it (texts that read as numbers pass there, the rest raises).
+local function judge_leaf(value, kind)
+    if kind == 'number' then
+        if value == value then passed[value] = true end
+        return
+    end
+    if kind == 'userdata' then
+        local mt = metatable_of(value)
+        local name = mt and rawget(mt, '__name')
+        if luatype(name) == 'string' and iskor(name) then
+            class_tables[mt] = name
+            passed[value] = true
+            return
+        end
+    end
+    korguard(value)
 end
 
 -- Applies the guard to every leaf of ACK before every When and Then
 -- statement, without building the copy of ACK that deepmap would.
 local function guard_leaves(t)
     for _, value in lua_pairs(t) do
-        if luatype(value) == 'table' then
-            guard_leaves(value)
-        elseif not passes_guard(value) then
-            korguard(value)
+        if not passed[value] then
+            local kind = luatype(value)
+            if kind == 'table' then
+                guard_leaves(value)
+            else
+                judge_leaf(value, kind)
+            end
         end
     end
 end
 
+local function guard_tree(t)
+    forget_renamed_classes()
+    guard_leaves(t)
+end
+
+-- The table the guard left in IN. While it is still that table, without
+-- entries or metatable, emptying IN again drops nothing, and since nothing
+-- was allocated after the collection that ended the previous statement, a
+-- collection here could not free anything: both are skipped.
+local emptied_input = nil
+
+local function input_already_empty()
+    return rawequal(IN, emptied_input) and next(IN) == nil and getmetatable(IN) == nil
+end
+
 local function guard_heap()
-    IN.KEYS = {}
-    IN = {}
-    collectgarbage('collect')
-    guard_leaves(ACK)
+    if not input_already_empty() then
+        IN.KEYS = {}
+        IN = {}
+        emptied_input = IN
+        collectgarbage('collect')
+    end
+    guard_tree(ACK)
 end
 
 -- The cause a statement left in the trace when it failed without raising.
@@ -319,15 +382,40 @@ local function report_failure(record, err)
     program_error(record.line, record.source, err ~= nil and err or last_cause())
 end
 
-local function run_statement(self, record)
-    self:trace(record.source)
+-- True while the run loop is inside a statement, which a full collection
+-- follows in any case.
+local in_statement = false
+
+-- What a statement calls once it has dropped what it consumed: a full
+-- collection, which inside the run loop is the one that ends the statement,
+-- so a statement costs one collection however often it asks.
+function KOR.collect()
+    if not in_statement then collectgarbage('collect') end
+end
+
+-- The trace line of a record, or nil after the last one.
+local function trace_line_of(record)
+    if record == nil then return nil end
+    return trace_text(record.source)
+end
+
+-- Runs one statement, whose trace line is made, and returns the trace line
+-- of the following record. That line is made before the collection that
+-- ends the statement, so that nothing is allocated between that collection
+-- and the guard of the next statement.
+local function run_statement(self, record, traced, following)
+    append_trace(traced)
     local guarded = record.section == 'when' or record.section == 'then'
     if CONF.heapguard and guarded then guard_heap() end
     self.OK = true
     exitcode(0)
+    in_statement = true
     local ok, err = pcall(record.hook, table.unpack(record.args))
+    in_statement = false
     if not ok or not self.OK then report_failure(record, not ok and err or nil) end
+    local next_traced = trace_line_of(following)
     collectgarbage('collect')
+    return next_traced
 end
 
 local function print_out()
@@ -349,7 +437,12 @@ function KOR:run()
     end
     IN = decode_input('DATA', DATA)
     IN.KEYS = decode_input('KEYS', KEYS)
-    for _, record in ipairs(self.AST) do run_statement(self, record) end
+    emptied_input = nil
+    local records = self.AST
+    local traced = trace_line_of(records[1])
+    for i, record in ipairs(records) do
+        traced = run_statement(self, record, traced, records[i + 1])
+    end
     append_trace('--- Korscript execution completed')
     print_out()
     if CONF.output.AST == true then

@@ -22,10 +22,17 @@ local format, byte, char, pack, gsub = string.format, string.byte, string.char, 
     string.gsub
 local sort = table.sort
 
-local HEX = {}
-for b = 0, 255 do HEX[char(b)] = format('%02x', b) end
+-- Two hexadecimal digits for every byte, made on first use: most runs never
+-- serialise, and every run loads this module.
+local HEX = nil
 
-local function hex_of_text(s) return (gsub(s, '.', HEX)) end
+local function hex_of_text(s)
+    if not HEX then
+        HEX = {}
+        for b = 0, 255 do HEX[char(b)] = format('%02x', b) end
+    end
+    return (gsub(s, '.', HEX))
+end
 
 local function header_hex(tag, length) return format('%02x%08x', byte(tag), length) end
 

@@ -75,7 +75,7 @@ end
 -- Picked values are not kept between steps.
 local function done()
     TMP = {}
-    collectgarbage('collect')
+    KOR.collect()
 end
 
 Given('nothing', function()

@@ -44,11 +44,12 @@ void reserve_heap() {
 }
 
 // Under the filter nothing may hand memory back to the kernel or look at a
-// stream's file: the heap keeps what is freed, the pool stays mapped at
-// teardown, and standard output writes straight through (a buffer allocated
-// on first use would need fstat).
+// stream's file, and OpenSSL, which starts on first use, must have started: the heap keeps what is
+// freed, the pool stays mapped at teardown, and standard output writes straight through (a buffer
+// allocated on first use would need fstat).
 void prepare_for_filter() {
     prepare_unwinder();
+    kor_start_libraries();
     reserve_heap();
     lw_memory_keep_region();
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/kit/hex.h"
+#include "crypto/kit/openssl.h"
 #include "crypto/kit/openssl_memory.h"
 #include "host/bounds.h"
 #include "host/classes.h"
@@ -109,8 +110,7 @@ int declare_inputs(lua_State *L) {
     const auto *keys = static_cast<const kor_input *>(lua_touserdata(L, 1));
     const auto *data = static_cast<const kor_input *>(lua_touserdata(L, 2));
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    kor_memory_collect_twice(L);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
     kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
     lua_setglobal(L, "RNGSEED");
@@ -238,8 +238,7 @@ void kor_teardown(kor_context *ctx) {
     if (ctx->lua) {
         kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
+        kor_memory_collect_twice(ctx->lua);
         lua_close(ctx->lua);
         ctx->lua = nullptr;
     }
@@ -256,4 +255,8 @@ void kor_teardown(kor_context *ctx) {
     }
     Z = nullptr;
     restore_verbosity();
+}
+
+int kor_start_libraries() {
+    return kor::kit::openssl_start() ? 0 : 1;
 }

@@ -75,3 +75,9 @@ int kor_exec_korscript(kor_context *ctx, const char *script);
 
 // Text of the error value on top of the stack, never null.
 const char *kor_error_text(lua_State *L);
+
+// The libraries below the classes start on first use (OpenSSL reads its
+// configuration and sets up its providers then). A process about to forbid
+// itself the system calls this needs starts them here first; returns 0, or
+// 1 when one cannot start.
+int kor_start_libraries();

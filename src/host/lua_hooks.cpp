@@ -1,5 +1,6 @@
 // Hooks woven into the interpreter: its string-hash seed, the wiping of
-// freed short strings, and how objects hash as keys and show when printed.
+// freed short strings, the count of objects handed to their finalizers, and
+// how objects hash as keys and show when printed.
 #include <cstddef>
 #include <cstdint>
 
@@ -72,4 +73,11 @@ const void *kor_lua_visible_pointer(const void *p) {
     uint64_t shown =
         in_pool(p) ? stable_offset(p) : mix(reinterpret_cast<uintptr_t>(p) ^ process_key());
     return reinterpret_cast<const void *>(static_cast<uintptr_t>(shown));
+}
+
+// Objects the collector has handed to their finalizers in this process.
+unsigned long kor_lua_finalized_objects = 0;
+
+void kor_lua_count_finalized(void) {
+    kor_lua_finalized_objects++;
 }

@@ -185,3 +185,11 @@ void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
         error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(new_size));
     return fresh;
 }
+
+extern unsigned long kor_lua_finalized_objects;
+
+void kor_memory_collect_twice(lua_State *L) {
+    unsigned long before = kor_lua_finalized_objects;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    if (kor_lua_finalized_objects != before) lua_gc(L, LUA_GCCOLLECT, 0);
+}

@@ -39,6 +39,12 @@ struct lua_State;
 // and tries again. Returns nullptr when memory is still short.
 void *kor_memory_alloc_gc(lua_State *L, size_t size);
 
+// The two full collections that settle the heap: objects that a collection
+// finalizes are freed only by the next one. After a collection that finalized
+// nothing, another one could free nothing, so the second runs only when the
+// first finalized objects.
+void kor_memory_collect_twice(lua_State *L);
+
 // Overwrites size bytes at p so that the compiler cannot drop the store.
 void kor_memory_wipe(void *p, size_t size);
 

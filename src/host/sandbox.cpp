@@ -243,8 +243,9 @@ void kor_require_override(lua_State *L, int restricted) {
     kor_add_function(L, restricted ? require_refused : require_module, "require");
 }
 
-int kor_load_string(lua_State *L, const char *text, size_t length, const char *name) {
-    int status = luaL_loadbufferx(L, text, length, name, "t");
+namespace {
+
+int report_load_status(lua_State *L, int status, const char *name) {
     switch (status) {
         case LUA_ERRSYNTAX:
             error(L, "%s syntax error: %s", "kor_load_string", name);
@@ -261,8 +262,22 @@ int kor_load_string(lua_State *L, const char *text, size_t length, const char *n
     return status;
 }
 
+// An embedded script: its precompiled chunk, which only the extension table
+// supplies (every loader that scripts reach takes text alone), or its text.
+int load_extension(lua_State *L, const kor_extension *entry) {
+    if (!entry->chunk) return kor_load_string(L, entry->text, entry->length, entry->name);
+    int status = luaL_loadbufferx(L, entry->chunk, entry->chunk_length, entry->name, "b");
+    return report_load_status(L, status, entry->name);
+}
+
+}  // namespace
+
+int kor_load_string(lua_State *L, const char *text, size_t length, const char *name) {
+    return report_load_status(L, luaL_loadbufferx(L, text, length, name, "t"), name);
+}
+
 int kor_exec_extension(lua_State *L, const kor_extension *entry) {
-    if (kor_load_string(L, entry->text, entry->length, entry->name) != LUA_OK) {
+    if (load_extension(L, entry) != LUA_OK) {
         error(L, "%s", lua_tostring(L, -1));
         lerror(L, "%s %s", "kor_exec_extension", entry->name);
     }

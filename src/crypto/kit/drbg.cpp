@@ -1,9 +1,8 @@
 #include "crypto/kit/drbg.h"
 
-#include <openssl/sha.h>
-
 #include <cstring>
 
+#include "crypto/kit/sha512.h"
 #include "crypto/kit/wipe.h"
 
 namespace kor::kit {
@@ -59,8 +58,8 @@ void drbg_chacha20_block(const uint32_t input[16], uint8_t out[64]) {
 }
 
 void drbg_seed(drbg &g, const uint8_t *seed, size_t n) {
-    uint8_t h[SHA512_DIGEST_LENGTH];
-    SHA512(seed, n, h);
+    uint8_t h[kSha512DigestSize];
+    sha512(seed, n, h);
     // "expand 32-byte k"
     g.state[0] = 0x61707865;
     g.state[1] = 0x3320646e;

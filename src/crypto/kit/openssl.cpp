@@ -250,6 +250,10 @@ bool gcm_fused_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uin
 
 }  // namespace
 
+bool openssl_start() {
+    return fetched_digest(digest_kind::sha512) != nullptr;
+}
+
 size_t openssl_digest_bytes(digest_kind kind) {
     switch (kind) {
         case digest_kind::sha256:

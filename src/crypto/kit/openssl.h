@@ -31,6 +31,12 @@ inline constexpr size_t digest_max_bytes = 64;
 // Bytes of one digest of the kind: 32, 48 or 64.
 size_t openssl_digest_bytes(digest_kind kind);
 
+// OpenSSL starts its provider machinery (configuration, providers, the
+// algorithm store) on first use, which reads files and maps memory. A
+// process about to forbid itself those system calls starts it here first;
+// returns false when OpenSSL cannot start.
+bool openssl_start();
+
 // A running digest over OpenSSL's EVP interface. A default-constructed state holds nothing;
 // digest_release may be called on it any number of times.
 struct digest_state {

@@ -70,9 +70,17 @@ void fill_caches() {
 }
 
 bool install() {
-    if (CRYPTO_set_mem_functions(route_malloc, route_realloc, route_free) != 1) return false;
+    return CRYPTO_set_mem_functions(route_malloc, route_realloc, route_free) == 1;
+}
+
+// Filling the caches starts OpenSSL's provider machinery, a run's worth of
+// work: it happens once, before the first heap is lent, and not at all in a
+// process that never lends one.
+void fill_caches_once() {
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
     fill_caches();
-    return true;
 }
 
 }  // namespace
@@ -84,6 +92,7 @@ bool openssl_route_allocations() {
 
 void openssl_use_heap(const openssl_heap *heap) {
     if (!heap) ERR_clear_error();
+    if (heap) fill_caches_once();
     current_heap = heap;
 }
 
