@@ -119,6 +119,21 @@ int declare_inputs(lua_State *L) {
     return 0;
 }
 
+int collect_twice(lua_State *L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// The last collections run script finalizers, whose errors would otherwise
+// end the process through the panic handler.
+void collect_at_teardown(lua_State *L) {
+    lua_pushcfunction(L, collect_twice);
+    if (lua_pcall(L, 0, 0, 0) == LUA_OK) return;
+    error(nullptr, "%s: %s", "kor_teardown", kor_error_text(L));
+    lua_settop(L, 0);
+}
+
 // Releases what a context owns without the teardown's log lines.
 void release_context(kor_context *ctx) {
     if (ctx->rng) rng_free(ctx->rng);
@@ -238,8 +253,7 @@ void kor_teardown(kor_context *ctx) {
     if (ctx->lua) {
         kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
-        lua_gc(ctx->lua, LUA_GCCOLLECT, 0);
+        collect_at_teardown(ctx->lua);
         lua_close(ctx->lua);
         ctx->lua = nullptr;
     }
