@@ -136,11 +136,12 @@ void collect_at_teardown(lua_State *L) {
 
 // Releases what a context owns without the teardown's log lines.
 void release_context(kor_context *ctx) {
-    if (ctx->rng) rng_free(ctx->rng);
-    ctx->rng = nullptr;
     if (ctx->lua) kor_unbound_instructions(ctx->lua);
     if (ctx->lua) lua_close(ctx->lua);
     ctx->lua = nullptr;
+    // After the interpreter: closing it runs finalizers that may draw from it.
+    if (ctx->rng) rng_free(ctx->rng);
+    ctx->rng = nullptr;
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
     kor_memory *mem = ctx->mem;
     mem->release(ctx);
@@ -246,16 +247,17 @@ void kor_teardown(kor_context *ctx) {
     if (!ctx) return;
     notice(nullptr, "%s", "Korrin teardown.");
     if (ctx->lua) act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
-    if (ctx->rng) {
-        rng_free(ctx->rng);
-        ctx->rng = nullptr;
-    }
     if (ctx->lua) {
         kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
         collect_at_teardown(ctx->lua);
         lua_close(ctx->lua);
         ctx->lua = nullptr;
+    }
+    // After the interpreter: its last finalizers may draw from the generator.
+    if (ctx->rng) {
+        rng_free(ctx->rng);
+        ctx->rng = nullptr;
     }
     func(nullptr, "%s", "kor free");
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);

@@ -90,6 +90,9 @@ struct teardown_case {
 const teardown_case teardown_cases[] = {
     {"a raising finalizer", "error('boom')", "",
      "kor_teardown: error in __gc metamethod ([string \"setmetatable({}, {__gc = function() "},
+    {"a finalizer that draws from the generator",
+     "print(#O.random(8), #BIG.random():octet() > 0, #ECDH.keygen().public)", "8\n\ttrue\n\t65\n",
+     nullptr},
 };
 
 TEST(Teardown, ScriptFinalizersRunWithoutEndingTheProcess) {
