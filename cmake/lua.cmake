@@ -3,6 +3,7 @@
 # into the copied sources: the string-hash seed comes from the run's generator,
 # freed short strings can be overwritten before their memory is released,
 # every step of the pattern matcher counts toward a run's instruction bound,
+# finalizers keep the count hook of that bound,
 # and object keys hash and print without their host address.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
@@ -41,6 +42,14 @@ korrin_patch_lua(lgc.c
     "      luaS_remove(L, gco2ts(o));  /* remove it from hash table */"
     "      kor_lua_wipe_short_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
 file(READ ${KORRIN_LUA_DIR}/patched/lgc.c text)
+# Finalizers keep the count hook, so that a run's instruction bound holds
+# inside them too: a script's finalizer is script code like any other.
+set(hooks_off "    L->allowhook = 0;  /* stop debug hooks during GC metamethod */")
+string(FIND "${text}" "${hooks_off}" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "Lua source lgc.c does not have the expected shape")
+endif()
+string(REPLACE "${hooks_off}" "    /* hooks stay on: the instruction bound is a count hook */" text "${text}")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
     "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\n${text}")
 

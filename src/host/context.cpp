@@ -134,11 +134,18 @@ void collect_at_teardown(lua_State *L) {
     lua_settop(L, 0);
 }
 
+// Closes the interpreter. The instruction bound stays on until the end, so
+// that no script finalizer run by the close goes on without it.
+void close_interpreter(kor_context *ctx) {
+    if (!ctx->lua) return;
+    lua_close(ctx->lua);
+    ctx->lua = nullptr;
+    kor_unbound_instructions(nullptr);
+}
+
 // Releases what a context owns without the teardown's log lines.
 void release_context(kor_context *ctx) {
-    if (ctx->lua) kor_unbound_instructions(ctx->lua);
-    if (ctx->lua) lua_close(ctx->lua);
-    ctx->lua = nullptr;
+    close_interpreter(ctx);
     // After the interpreter: closing it runs finalizers that may draw from it.
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
@@ -248,11 +255,9 @@ void kor_teardown(kor_context *ctx) {
     notice(nullptr, "%s", "Korrin teardown.");
     if (ctx->lua) act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
     if (ctx->lua) {
-        kor_unbound_instructions(ctx->lua);
         func(nullptr, "%s", "lua gc and close...");
         collect_at_teardown(ctx->lua);
-        lua_close(ctx->lua);
-        ctx->lua = nullptr;
+        close_interpreter(ctx);
     }
     // After the interpreter: its last finalizers may draw from the generator.
     if (ctx->rng) {
