@@ -4,7 +4,8 @@
 # freed short strings can be overwritten before their memory is released, the
 # collector counts the objects it finalizes, the loader of precompiled chunks
 # copies fields straight out of its buffer, every step of the pattern matcher
-# counts toward a run's instruction bound, and object keys hash and print
+# counts toward a run's instruction bound, finalizers keep the count hook of
+# that bound, and object keys hash and print
 # without their host address.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
@@ -56,6 +57,11 @@ korrin_lua_replace(text lgc.c
 korrin_lua_replace(text lgc.c
     "  setgcovalue(L, &v, udata2finalize(g));"
     "  kor_lua_count_finalized();\n  setgcovalue(L, &v, udata2finalize(g));")
+# Finalizers keep the count hook, so that a run's instruction bound holds
+# inside them too: a script's finalizer is script code like any other.
+korrin_lua_replace(text lgc.c
+    "    L->allowhook = 0;  /* stop debug hooks during GC metamethod */"
+    "    /* hooks stay on: the instruction bound is a count hook */")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
     "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\nvoid kor_lua_count_finalized(void);\n${text}")
 

@@ -18,11 +18,13 @@ namespace {
 // While the collector runs a finaliser, the frame it interrupted is marked as running one, and
 // the interpreter reports a function called from that frame as the "__gc" metamethod: that is
 // the finaliser itself. A script's call, even from inside a finaliser of its own, comes from a
-// frame of the script, which is not so marked. When the collector runs at teardown there is no
-// calling frame at all.
+// frame of the script, which is not so marked. When the collector runs at teardown, or while a
+// thread has no frame yet, there is no calling frame at all; the collector then calls without
+// letting the function yield. A script can also reach a frameless call, by making the function
+// the body of a coroutine, but such a body may always yield.
 bool called_by_collector(lua_State *L) {
     lua_Debug ar;
-    if (!lua_getstack(L, 1, &ar)) return true;
+    if (!lua_getstack(L, 1, &ar)) return !lua_isyieldable(L);
     if (!lua_getinfo(L, "n", &ar)) return false;
     return ar.namewhat && std::strcmp(ar.namewhat, "metamethod") == 0 && ar.name &&
            std::strcmp(ar.name, "__gc") == 0;

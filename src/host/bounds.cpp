@@ -95,7 +95,7 @@ void kor_bound_instructions(lua_State *L, uint64_t max) {
 
 void kor_unbound_instructions(lua_State *L) {
     instruction_limit = 0;
-    lua_sethook(L, nullptr, 0, 0);
+    if (L) lua_sethook(L, nullptr, 0, 0);
 }
 
 kor_memory *bounded_memory_init(uint64_t max_bytes) {

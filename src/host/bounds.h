@@ -14,7 +14,8 @@ void kor_bound_instructions(lua_State *L, uint64_t max);
 // One step of the pattern matcher, counted as an instruction (woven into the
 // interpreter's string library: a backtracking pattern runs no instructions).
 void kor_lua_match_step(lua_State *L);
-// Removes the count hook before the interpreter is closed.
+// Ends the bound, and removes the count hook from L when one is given: after
+// the interpreter is closed there is none to remove.
 void kor_unbound_instructions(lua_State *L);
 
 // The system manager with a ceiling on the bytes live at once.

@@ -119,13 +119,35 @@ int declare_inputs(lua_State *L) {
     return 0;
 }
 
+int collect_twice(lua_State *L) {
+    kor_memory_collect_twice(L);
+    return 0;
+}
+
+// The last collections run script finalizers, whose errors would otherwise
+// end the process through the panic handler.
+void collect_at_teardown(lua_State *L) {
+    lua_pushcfunction(L, collect_twice);
+    if (lua_pcall(L, 0, 0, 0) == LUA_OK) return;
+    error(nullptr, "%s: %s", "kor_teardown", kor_error_text(L));
+    lua_settop(L, 0);
+}
+
+// Closes the interpreter. The instruction bound stays on until the end, so
+// that no script finalizer run by the close goes on without it.
+void close_interpreter(kor_context *ctx) {
+    if (!ctx->lua) return;
+    lua_close(ctx->lua);
+    ctx->lua = nullptr;
+    kor_unbound_instructions(nullptr);
+}
+
 // Releases what a context owns without the teardown's log lines.
 void release_context(kor_context *ctx) {
+    close_interpreter(ctx);
+    // After the interpreter: closing it runs finalizers that may draw from it.
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
-    if (ctx->lua) kor_unbound_instructions(ctx->lua);
-    if (ctx->lua) lua_close(ctx->lua);
-    ctx->lua = nullptr;
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
     kor_memory *mem = ctx->mem;
     mem->release(ctx);
@@ -231,16 +253,15 @@ void kor_teardown(kor_context *ctx) {
     if (!ctx) return;
     notice(nullptr, "%s", "Korrin teardown.");
     if (ctx->lua) act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
+    if (ctx->lua) {
+        func(nullptr, "%s", "lua gc and close...");
+        collect_at_teardown(ctx->lua);
+        close_interpreter(ctx);
+    }
+    // After the interpreter: its last finalizers may draw from the generator.
     if (ctx->rng) {
         rng_free(ctx->rng);
         ctx->rng = nullptr;
-    }
-    if (ctx->lua) {
-        kor_unbound_instructions(ctx->lua);
-        func(nullptr, "%s", "lua gc and close...");
-        kor_memory_collect_twice(ctx->lua);
-        lua_close(ctx->lua);
-        ctx->lua = nullptr;
     }
     func(nullptr, "%s", "kor free");
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);

@@ -35,8 +35,40 @@ for _, case in ipairs(cases) do
     setmetatable({}, {__gc = function() refused = not pcall(value.__gc, value) end})
     collectgarbage('collect')
     assert(refused, name .. ': refused inside a finaliser')
+    -- As the body of a coroutine, where the call has no calling frame.
+    fails(refusal, coroutine.wrap(value.__gc), value)
+    fails(refusal, coroutine.wrap(getmetatable(value).__gc), value)
     assert(read(value) == before, name .. ': left whole')
 end
+
+-- A finaliser that runs while a native function works on an object cannot destroy the object
+-- under it, even through a coroutine: chopping keeps reading the bytes it was given.
+local collect = getmetatable(O.from_string('x')).__gc
+local target, armed = nil, true
+local function inside_chop()
+    for level = 2, 4 do
+        local info = debug.getinfo(level, 'f')
+        if info and info.func == O.chop then return true end
+    end
+    return false
+end
+local function arm()
+    setmetatable({}, {__gc = function()
+        if target and inside_chop() then pcall(coroutine.wrap(collect), target) end
+        if armed then arm() end
+    end})
+end
+collectgarbage('setpause', 10)
+collectgarbage('setstepmul', 1000)
+arm()
+for i = 1, 5000 do
+    target = O.from_string(string.rep('a', 100))
+    local head = O.chop(target, 50)
+    assert(head:str() == string.rep('a', 50), 'chopped whole')
+end
+target, armed = nil, false
+collectgarbage('setpause', 200)
+collectgarbage('setstepmul', 200)
 
 -- An object the collector has destroyed is refused by every method, even when a finaliser that
 -- ran first brought it back (a table marked for finalisation after the object is finalised

@@ -29,6 +29,10 @@ const bounded_case cases[] = {
      "Instruction limit reached"},
     {"a loop inside a coroutine", "coroutine.wrap(function() while true do end end)()",
      "maxinstructions=100000", "Instruction limit reached"},
+    {"a loop inside a finalizer",
+     "setmetatable({}, {__gc = function() while true do end end}) "
+     "collectgarbage()",
+     "maxinstructions=100000", "Instruction limit reached"},
     {"start-up does not count", "exitcode(0)", "maxinstructions=20000", nullptr},
     {"a run of work within the bound", "local n = 0 for i = 1, 1000 do n = n + i end exitcode(0)",
      "maxinstructions=100000", nullptr},
@@ -61,6 +65,14 @@ TEST(Bounds, AKorscriptRunIsBoundedToo) {
     result r = run_korscript("Given nothing\nWhen I create the random object of '64' bits\n",
                              "debug=1,maxinstructions=1000");
     EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("Instruction limit reached")) << r.err;
+}
+
+// A finalizer left for the teardown is still bounded: the teardown ends.
+TEST(Bounds, AFinalizerLeftForTheTeardownIsBoundedToo) {
+    result r = run_lua("setmetatable({}, {__gc = function() while true do end end}) exitcode(0)",
+                       "debug=1,maxinstructions=100000");
+    EXPECT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("Instruction limit reached")) << r.err;
 }
 

@@ -78,4 +78,35 @@ TEST(Runs, AVerbosityFromAConfigurationEndsWithItsRun) {
     EXPECT_NE(std::string::npos, shown.err.find("[D] ")) << "the run itself shows debug lines";
 }
 
+// What script finalizers do while the context is torn down: the run keeps the
+// status it completed with, and its process lives on.
+struct teardown_case {
+    const char *name;
+    const char *finalizer;  // the body of a finalizer left for the teardown
+    const char *out;        // what the run prints
+    const char *err;        // nullptr: nothing expected on the error stream
+};
+
+const teardown_case teardown_cases[] = {
+    {"a raising finalizer", "error('boom')", "",
+     "kor_teardown: error in __gc metamethod ([string \"setmetatable({}, {__gc = function() "},
+    {"a finalizer that draws from the generator",
+     "print(#O.random(8), #BIG.random():octet() > 0, #ECDH.keygen().public)", "8\n\ttrue\n\t65\n",
+     nullptr},
+};
+
+TEST(Teardown, ScriptFinalizersRunWithoutEndingTheProcess) {
+    for (const teardown_case &c : teardown_cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = std::string("setmetatable({}, {__gc = function() ") + c.finalizer +
+                             " end}) exitcode(0)";
+        result r = run_lua(script);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.out, r.out);
+        if (c.err) {
+            EXPECT_NE(std::string::npos, r.err.find(c.err)) << r.err;
+        }
+    }
+}
+
 }  // namespace
