@@ -13,10 +13,10 @@
 #include "crypto/big.h"
 #include "host/config.h"
 #include "host/context.h"
-#include "korrin.h"
 #include "host/log.h"
 #include "host/memory.h"
 #include "host/random.h"
+#include "korrin.h"
 #include "lauxlib.h"
 #include "lua.h"
 
