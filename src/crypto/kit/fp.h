@@ -259,7 +259,16 @@ Fp mont_mul_runtime(const Fp &a, const Fp &b);
     return r;
 }
 
-constexpr Fp fp_sqr(const Fp &a) {
+// a², by the squaring kernel where there is one (21 limb products instead of 36, then the same
+// reduction), otherwise as a·a.
+[[gnu::always_inline]] constexpr Fp fp_sqr(const Fp &a) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) {
+        Fp r;
+        fp_x86::mont_sqr(r.limb, a.limb);
+        return r;
+    }
+#endif
     return fp_mul(a, a);
 }
 
