@@ -141,6 +141,26 @@ TEST(KitFp, BinaryOperationsMatchGmp) {
     }
 }
 
+TEST(KitFp, SumsOfProductsMatchGmp) {
+    // a·b + c·d and a·b − c·d reduced once: edge values (the largest products, differences of
+    // both signs, zero) and random ones
+    SeededRng rng(kSeed + 7);
+    SCOPED_TRACE(rng.trace());
+    auto inputs = sample_inputs(rng, 4);
+    for (const Fp &a : inputs)
+        for (const Fp &b : inputs)
+            for (const Fp &c : inputs)
+                for (const Fp &d : inputs) {
+                    Mpz ab, cd, sum, diff;
+                    mpz_mul(ab.get(), mpz_of_fp(a).get(), mpz_of_fp(b).get());
+                    mpz_mul(cd.get(), mpz_of_fp(c).get(), mpz_of_fp(d).get());
+                    mpz_add(sum.get(), ab.get(), cd.get());
+                    mpz_sub(diff.get(), ab.get(), cd.get());
+                    ASSERT_EQ(mpz_of_fp(fp_mul_add(a, b, c, d)), mpz_mod_p(sum));
+                    ASSERT_EQ(mpz_of_fp(fp_mul_sub(a, b, c, d)), mpz_mod_p(diff));
+                }
+}
+
 TEST(KitFp, UnaryOperationsMatchGmp) {
     SeededRng rng(kSeed + 1);
     SCOPED_TRACE(rng.trace());

@@ -272,6 +272,54 @@ Fp mont_mul_runtime(const Fp &a, const Fp &b);
     return fp_mul(a, a);
 }
 
+#ifdef KOR_KIT_X86_64
+namespace fp_internal {
+// a·b + c·d and a·b − c·d with one reduction: a·b + c·d < 2p² < p·2^384, and a·b − c·d lies in
+// (−p², p²), lifted by p·2^384 (p added to the upper six limbs, the carry out cancelling the
+// borrow) when negative; both are then below p·2^384, where fp_x86::redc returns the canonical
+// value. Fixed instruction sequences.
+[[gnu::noinline]] inline Fp mul_add_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+    uint64_t t[12], u[12];
+    fp_x86::mul_wide(t, a.limb, b.limb);
+    fp_x86::mul_wide(u, c.limb, d.limb);
+    limbs_add<12>(t, t, u);
+    Fp r;
+    fp_x86::redc(r.limb, t);
+    return r;
+}
+
+[[gnu::noinline]] inline Fp mul_sub_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+    uint64_t t[12], u[12], p_masked[N];
+    fp_x86::mul_wide(t, a.limb, b.limb);
+    fp_x86::mul_wide(u, c.limb, d.limb);
+    const uint64_t negative = limb_mask(limbs_sub<12>(t, t, u));
+    for (int j = 0; j < N; ++j) p_masked[j] = P[j] & negative;
+    limbs_add<N>(t + N, t + N, p_masked);
+    Fp r;
+    fp_x86::redc(r.limb, t);
+    return r;
+}
+}  // namespace fp_internal
+#endif
+
+// a·b + c·d, reduced once where the wide kernels run.
+constexpr Fp fp_mul_add(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
+        return fp_internal::mul_add_wide(a, b, c, d);
+#endif
+    return fp_add(fp_mul(a, b), fp_mul(c, d));
+}
+
+// a·b − c·d, reduced once where the wide kernels run.
+constexpr Fp fp_mul_sub(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
+        return fp_internal::mul_sub_wide(a, b, c, d);
+#endif
+    return fp_sub(fp_mul(a, b), fp_mul(c, d));
+}
+
 // 1 when a == b, else 0.
 constexpr uint64_t fp_eq(const Fp &a, const Fp &b) {
     return limbs_eq<6>(a.limb, b.limb);
