@@ -248,26 +248,17 @@ Fp mont_mul_runtime(const Fp &a, const Fp &b);
 
 [[gnu::always_inline]] constexpr Fp fp_mul(const Fp &a, const Fp &b) {
     if (std::is_constant_evaluated()) return fp_internal::mont_mul(a, b);
-    Fp r;
 #ifdef KOR_KIT_X86_64
-    if (fp_x86::kHaveMulx) {
-        fp_x86::mont_mul(r.limb, a.limb, b.limb);
-        return r;
-    }
+    if (fp_x86::kHaveMulx) return fp_x86::mont_mul(a.limb, b.limb);
 #endif
-    r = fp_internal::mont_mul_runtime(a, b);
-    return r;
+    return fp_internal::mont_mul_runtime(a, b);
 }
 
 // a², by the squaring kernel where there is one (21 limb products instead of 36, then the same
 // reduction), otherwise as a·a.
 [[gnu::always_inline]] constexpr Fp fp_sqr(const Fp &a) {
 #ifdef KOR_KIT_X86_64
-    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) {
-        Fp r;
-        fp_x86::mont_sqr(r.limb, a.limb);
-        return r;
-    }
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mont_sqr(a.limb);
 #endif
     return fp_mul(a, a);
 }

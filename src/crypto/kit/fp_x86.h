@@ -43,12 +43,14 @@ inline bool cpu_has_bmi2_adx() {
 // which gives the same results.
 inline const bool kHaveMulx = cpu_has_bmi2_adx();
 
-// out = a·b·2^-384 mod p for a, b < p. Never inlined, so that the statement always sees the same
-// context: a and b in two registers, every other register free. The CIOS loop of
-// fp_internal::mont_mul, unrolled: each row
-// adds a·b[i] (adox carries the low halves, adcx the high halves), then m·p with
-// m = t0·(−p⁻¹ mod 2^64), and drops the zero low limb by renaming the seven accumulators.
-[[gnu::noinline]] inline void mont_mul(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
+// a·b·2^-384 mod p for a, b < p, returned by value: the caller passes the address of the
+// variable it initialises, so the result is not copied again (a sixteen-byte copy of limbs just
+// written eight bytes at a time would wait for the stores to reach the cache). Never inlined,
+// so that the statement always sees the same context: a and b in two registers, every other
+// register free. The CIOS loop of fp_internal::mont_mul, unrolled: each row adds a·b[i] (adox
+// carries the low halves, adcx the high halves), then m·p with m = t0·(−p⁻¹ mod 2^64), and
+// drops the zero low limb by renaming the seven accumulators.
+[[gnu::noinline]] inline Fp mont_mul(const uint64_t a[6], const uint64_t b[6]) {
     uint64_t t0, t1, t2, t3, t4, t5, t6, lo, hi, zero, sa;
     asm("movq %[b0], %%rdx\n\t"
         "xorl %k[zero], %k[zero]\n\t"
@@ -332,12 +334,7 @@ inline const bool kHaveMulx = cpu_has_bmi2_adx();
           [b4] "m"(b[4]), [b5] "m"(b[5]), [p] "m"(kModulus), [inv] "m"(kMontgomeryInv)
         : "rdx", "cc");
     (void)t5;
-    out[0] = t6;
-    out[1] = t0;
-    out[2] = t1;
-    out[3] = t2;
-    out[4] = t3;
-    out[5] = t4;
+    return Fp{{t6, t0, t1, t2, t3, t4}};
 }
 
 // Modular addition and subtraction. The operands are read through two pointer registers, which
@@ -898,11 +895,13 @@ inline void redc(uint64_t out[6], const uint64_t t[12]) {
     out[5] = w4;
 }
 
-// out = a²·2^-384 mod p for a < p. Never inlined, like mont_mul.
-[[gnu::noinline]] inline void mont_sqr(uint64_t out[6], const uint64_t a[6]) {
+// a²·2^-384 mod p for a < p, returned by value and never inlined, like mont_mul.
+[[gnu::noinline]] inline Fp mont_sqr(const uint64_t a[6]) {
     uint64_t t[12];
     sqr_wide(t, a);
-    redc(out, t);
+    Fp r;
+    redc(r.limb, t);
+    return r;
 }
 
 }  // namespace kor::kit::fp_x86
