@@ -144,7 +144,7 @@ TEST(KitFp, BinaryOperationsMatchGmp) {
 TEST(KitFp, SumsOfProductsMatchGmp) {
     // a·b + c·d and a·b − c·d reduced once: edge values (the largest products, differences of
     // both signs, zero) and random ones
-    SeededRng rng(kSeed + 7);
+    SeededRng rng(kSeed + 8);
     SCOPED_TRACE(rng.trace());
     auto inputs = sample_inputs(rng, 4);
     for (const Fp &a : inputs)
@@ -274,6 +274,8 @@ TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
             ASSERT_EQ(fp_eq(fp_internal::add_portable(a, b), fp_add(a, b)), 1u);
             ASSERT_EQ(fp_eq(fp_internal::sub_portable(a, b), fp_sub(a, b)), 1u);
         }
+        for (uint64_t k : {0u, 1u, 45u, 255u})
+            ASSERT_EQ(fp_eq(fp_internal::mul_small_portable(a, k), fp_mul_small(a, k)), 1u);
     }
 }
 

@@ -205,12 +205,12 @@ constexpr void reduce_once_7(uint64_t r[N + 1]) {
 
 }  // namespace fp_internal
 
-// k·a for a small public constant k < 256 (the curves' 3b = 45, for one): the product t, then
-// t − q·p for the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, which is at most
-// t/p and less than two below it, then two conditional subtractions (one more than needed). Much
-// cheaper than repeated doubling and adding, and the same instructions whatever a is.
-constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
-    using namespace fp_internal;
+// k·a (fp_mul_small) for a small public constant k < 256 (the curves' 3b = 45, for one): the
+// product t, then t − q·p for the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, which
+// is at most t/p and less than two below it, then two conditional subtractions (one more than
+// needed). Much cheaper than repeated doubling and adding, and the same instructions whatever a is.
+namespace fp_internal {
+constexpr Fp mul_small_portable(const Fp &a, uint64_t k) {
     uint64_t t[N + 1];
     uint64_t carry = 0;
     for (int j = 0; j < N; ++j) t[j] = limb_mac(0, a.limb[j], k, carry);
@@ -226,6 +226,16 @@ constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
     reduce_once_7(t);
     reduce_once_7(t);
     return Fp{{t[0], t[1], t[2], t[3], t[4], t[5]}};
+}
+}  // namespace fp_internal
+
+// k·a for a small public constant k < 256, as above; on x86-64 the same steps as one fixed
+// instruction sequence (fp_x86::mul_small).
+constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mul_small(a.limb, k);
+#endif
+    return fp_internal::mul_small_portable(a, k);
 }
 
 constexpr uint64_t fp_is_zero(const Fp &a) {

@@ -440,6 +440,127 @@ inline void sub_mod(uint64_t out[6], const uint64_t a[6], const uint64_t b[6]) {
     out[5] = r5;
 }
 
+// k·a mod p for a < p and a public k < 256, the steps of fp_internal::mul_small_portable: the
+// seven-limb product t, the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, t − q·p
+// (below 3p; q·p passes through memory, where the subtraction reads it), then two conditional
+// subtractions of p, each difference also written to memory and taken back by cmovnc.
+constexpr uint64_t kTopReciprocal = static_cast<uint64_t>(
+    (static_cast<unsigned __int128>(1) << 64) / ((fp_internal::P[5] >> 10) + 1));
+
+[[gnu::noinline]] inline Fp mul_small(const uint64_t a[6], uint64_t k) {
+    uint64_t t0, t1, t2, t3, t4, t5, t6, lo, hi, x;
+    uint64_t s[7];
+    asm("movq %[k], %%rdx\n\t"
+        "mulxq %[a0], %[t0], %[t1]\n\t"
+        "mulxq %[a1], %[lo], %[t2]\n\t"
+        "addq %[lo], %[t1]\n\t"
+        "mulxq %[a2], %[lo], %[t3]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "mulxq %[a3], %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "mulxq %[a4], %[lo], %[t5]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "mulxq %[a5], %[lo], %[t6]\n\t"
+        "adcq %[lo], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        "movq %[t5], %[x]\n\t"
+        "shrdq $10, %[t6], %[x]\n\t"
+        "movq %[recip], %%rdx\n\t"
+        "mulxq %[x], %[lo], %[hi]\n\t"
+        "movq %[hi], %%rdx\n\t"
+        "mulxq 0+%[p], %[lo], %[hi]\n\t"
+        "movq %[lo], 0+%[s]\n\t"
+        "mulxq 8+%[p], %[lo], %[x]\n\t"
+        "addq %[hi], %[lo]\n\t"
+        "movq %[lo], 8+%[s]\n\t"
+        "mulxq 16+%[p], %[lo], %[hi]\n\t"
+        "adcq %[x], %[lo]\n\t"
+        "movq %[lo], 16+%[s]\n\t"
+        "mulxq 24+%[p], %[lo], %[x]\n\t"
+        "adcq %[hi], %[lo]\n\t"
+        "movq %[lo], 24+%[s]\n\t"
+        "mulxq 32+%[p], %[lo], %[hi]\n\t"
+        "adcq %[x], %[lo]\n\t"
+        "movq %[lo], 32+%[s]\n\t"
+        "mulxq 40+%[p], %[lo], %[x]\n\t"
+        "adcq %[hi], %[lo]\n\t"
+        "movq %[lo], 40+%[s]\n\t"
+        "adcq $0, %[x]\n\t"
+        "movq %[x], 48+%[s]\n\t"
+        "subq 0+%[s], %[t0]\n\t"
+        "sbbq 8+%[s], %[t1]\n\t"
+        "sbbq 16+%[s], %[t2]\n\t"
+        "sbbq 24+%[s], %[t3]\n\t"
+        "sbbq 32+%[s], %[t4]\n\t"
+        "sbbq 40+%[s], %[t5]\n\t"
+        "sbbq 48+%[s], %[t6]\n\t"
+        "movq %[t0], %[lo]\n\t"
+        "subq 0+%[p], %[lo]\n\t"
+        "movq %[lo], 0+%[s]\n\t"
+        "movq %[t1], %[lo]\n\t"
+        "sbbq 8+%[p], %[lo]\n\t"
+        "movq %[lo], 8+%[s]\n\t"
+        "movq %[t2], %[lo]\n\t"
+        "sbbq 16+%[p], %[lo]\n\t"
+        "movq %[lo], 16+%[s]\n\t"
+        "movq %[t3], %[lo]\n\t"
+        "sbbq 24+%[p], %[lo]\n\t"
+        "movq %[lo], 24+%[s]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "sbbq 32+%[p], %[lo]\n\t"
+        "movq %[lo], 32+%[s]\n\t"
+        "movq %[t5], %[lo]\n\t"
+        "sbbq 40+%[p], %[lo]\n\t"
+        "movq %[lo], 40+%[s]\n\t"
+        "movq %[t6], %[lo]\n\t"
+        "sbbq $0, %[lo]\n\t"
+        "movq %[lo], 48+%[s]\n\t"
+        "cmovncq 0+%[s], %[t0]\n\t"
+        "cmovncq 8+%[s], %[t1]\n\t"
+        "cmovncq 16+%[s], %[t2]\n\t"
+        "cmovncq 24+%[s], %[t3]\n\t"
+        "cmovncq 32+%[s], %[t4]\n\t"
+        "cmovncq 40+%[s], %[t5]\n\t"
+        "cmovncq 48+%[s], %[t6]\n\t"
+        "movq %[t0], %[lo]\n\t"
+        "subq 0+%[p], %[lo]\n\t"
+        "movq %[lo], 0+%[s]\n\t"
+        "movq %[t1], %[lo]\n\t"
+        "sbbq 8+%[p], %[lo]\n\t"
+        "movq %[lo], 8+%[s]\n\t"
+        "movq %[t2], %[lo]\n\t"
+        "sbbq 16+%[p], %[lo]\n\t"
+        "movq %[lo], 16+%[s]\n\t"
+        "movq %[t3], %[lo]\n\t"
+        "sbbq 24+%[p], %[lo]\n\t"
+        "movq %[lo], 24+%[s]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "sbbq 32+%[p], %[lo]\n\t"
+        "movq %[lo], 32+%[s]\n\t"
+        "movq %[t5], %[lo]\n\t"
+        "sbbq 40+%[p], %[lo]\n\t"
+        "movq %[lo], 40+%[s]\n\t"
+        "movq %[t6], %[lo]\n\t"
+        "sbbq $0, %[lo]\n\t"
+        "movq %[lo], 48+%[s]\n\t"
+        "cmovncq 0+%[s], %[t0]\n\t"
+        "cmovncq 8+%[s], %[t1]\n\t"
+        "cmovncq 16+%[s], %[t2]\n\t"
+        "cmovncq 24+%[s], %[t3]\n\t"
+        "cmovncq 32+%[s], %[t4]\n\t"
+        "cmovncq 40+%[s], %[t5]\n\t"
+        "cmovncq 48+%[s], %[t6]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [lo] "=&r"(lo), [hi] "=&r"(hi), [x] "=&r"(x), [s] "=&m"(s)
+        : [a0] "m"(a[0]), [a1] "m"(a[1]), [a2] "m"(a[2]), [a3] "m"(a[3]), [a4] "m"(a[4]),
+          [a5] "m"(a[5]), [k] "rm"(k), [p] "m"(kModulus), [recip] "m"(kTopReciprocal)
+        : "rdx", "cc");
+    (void)lo;
+    (void)hi;
+    (void)x;
+    return Fp{{t0, t1, t2, t3, t4, t5}};
+}
+
 // ---- wide products and their reduction -------------------------------------------------------
 //
 // A product is first written in full as twelve limbs, then reduced once. Reducing a sum of
