@@ -42,6 +42,35 @@ void BM_FpSqr(benchmark::State &state) {
 }
 BENCHMARK(BM_FpSqr);
 
+// a·b + c·d with one reduction, as the complete point formulas take it.
+void BM_FpMulAdd(benchmark::State &state) {
+    Fp a = fp_from_u64(0x1234567), b = fp_from_u64(0x7654321), c = fp_from_u64(0x89abcde);
+    for (auto _ : state) {
+        a = fp_mul_add(a, b, c, b);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_FpMulAdd);
+
+// 45·a, the multiplication by 3b of the G1 formulas.
+void BM_FpMulSmall(benchmark::State &state) {
+    Fp a = fp_from_u64(0x1234567);
+    for (auto _ : state) {
+        a = fp_mul_small(a, 45);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_FpMulSmall);
+
+void BM_FpAdd(benchmark::State &state) {
+    Fp a = fp_from_u64(0x1234567), b = fp_from_u64(0x7654321);
+    for (auto _ : state) {
+        a = fp_add(a, b);
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_FpAdd);
+
 void BM_FpInv(benchmark::State &state) {
     Fp a = fp_from_u64(0x1234567);
     for (auto _ : state) {

@@ -4,6 +4,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -139,6 +141,26 @@ TEST(KitFp, BinaryOperationsMatchGmp) {
     }
 }
 
+TEST(KitFp, SumsOfProductsMatchGmp) {
+    // a·b + c·d and a·b − c·d reduced once: edge values (the largest products, differences of
+    // both signs, zero) and random ones
+    SeededRng rng(kSeed + 8);
+    SCOPED_TRACE(rng.trace());
+    auto inputs = sample_inputs(rng, 4);
+    for (const Fp &a : inputs)
+        for (const Fp &b : inputs)
+            for (const Fp &c : inputs)
+                for (const Fp &d : inputs) {
+                    Mpz ab, cd, sum, diff;
+                    mpz_mul(ab.get(), mpz_of_fp(a).get(), mpz_of_fp(b).get());
+                    mpz_mul(cd.get(), mpz_of_fp(c).get(), mpz_of_fp(d).get());
+                    mpz_add(sum.get(), ab.get(), cd.get());
+                    mpz_sub(diff.get(), ab.get(), cd.get());
+                    ASSERT_EQ(mpz_of_fp(fp_mul_add(a, b, c, d)), mpz_mod_p(sum));
+                    ASSERT_EQ(mpz_of_fp(fp_mul_sub(a, b, c, d)), mpz_mod_p(diff));
+                }
+}
+
 TEST(KitFp, UnaryOperationsMatchGmp) {
     SeededRng rng(kSeed + 1);
     SCOPED_TRACE(rng.trace());
@@ -252,8 +274,77 @@ TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
             ASSERT_EQ(fp_eq(fp_internal::add_portable(a, b), fp_add(a, b)), 1u);
             ASSERT_EQ(fp_eq(fp_internal::sub_portable(a, b), fp_sub(a, b)), 1u);
         }
+        for (uint64_t k : {0u, 1u, 45u, 255u})
+            ASSERT_EQ(fp_eq(fp_internal::mul_small_portable(a, k), fp_mul_small(a, k)), 1u);
     }
 }
+
+#ifdef KOR_KIT_X86_64
+Mpz mpz_of_wide(const uint64_t (&t)[12]) {
+    std::array<uint64_t, 12> limbs;
+    std::copy(std::begin(t), std::end(t), limbs.begin());
+    return test::mpz_of_limbs(limbs);
+}
+
+// The stored (Montgomery) integer of a field element, as the kernels see it.
+Mpz mpz_of_stored(const Fp &a) {
+    std::array<uint64_t, 6> limbs;
+    std::copy(std::begin(a.limb), std::end(a.limb), limbs.begin());
+    return test::mpz_of_limbs(limbs);
+}
+
+TEST(KitFp, WideKernelsMatchGmp) {
+    // the full product and square of the stored integers, and the reduction t·2^-384 mod p of
+    // products up to the largest input it accepts (sums of two elements multiplied, then the
+    // bound p·2^384 − 1 itself)
+    SeededRng rng(kSeed + 6);
+    SCOPED_TRACE(rng.trace());
+    Mpz p = test::prime_p();
+    Mpz r_inv, two384;
+    mpz_ui_pow_ui(two384.get(), 2, 384);
+    ASSERT_NE(mpz_invert(r_inv.get(), two384.get(), p.get()), 0);
+    auto reduced = [&](const Mpz &t) {
+        Mpz e;
+        mpz_mul(e.get(), t.get(), r_inv.get());
+        return mpz_mod_p(e);
+    };
+    Mpz bound;
+    mpz_mul(bound.get(), p.get(), two384.get());
+    auto inputs = sample_inputs(rng, 30);
+    for (const Fp &a : inputs) {
+        Mpz ma = mpz_of_stored(a);
+        uint64_t sq[12];
+        fp_x86::sqr_wide(sq, a.limb);
+        Mpz expect_sq;
+        mpz_mul(expect_sq.get(), ma.get(), ma.get());
+        ASSERT_EQ(mpz_of_wide(sq), expect_sq) << ma.hex();
+        for (const Fp &b : inputs) {
+            uint64_t sum_a[6], sum_b[6], t[12];
+            limbs_add<6>(sum_a, a.limb, b.limb);  // below 2p, as in the Fp2 product
+            limbs_add<6>(sum_b, b.limb, b.limb);
+            fp_x86::mul_wide(t, sum_a, sum_b);
+            std::array<uint64_t, 6> la, lb;
+            std::copy(std::begin(sum_a), std::end(sum_a), la.begin());
+            std::copy(std::begin(sum_b), std::end(sum_b), lb.begin());
+            Mpz expect;
+            mpz_mul(expect.get(), test::mpz_of_limbs(la).get(), test::mpz_of_limbs(lb).get());
+            ASSERT_EQ(mpz_of_wide(t), expect);
+            if (mpz_cmp(expect.get(), bound.get()) >= 0) continue;  // beyond redc's bound
+            Fp out;
+            fp_x86::redc(out.limb, t);
+            ASSERT_EQ(mpz_of_stored(out), reduced(expect));
+        }
+    }
+    Mpz top;  // p·2^384 − 1, the largest input
+    mpz_sub_ui(top.get(), bound.get(), 1);
+    auto limbs = test::limbs_of_mpz<12>(top);
+    uint64_t t[12];
+    std::copy(limbs.begin(), limbs.end(), t);
+    Fp out;
+    fp_x86::redc(out.limb, t);
+    EXPECT_EQ(mpz_of_stored(out), reduced(top));
+}
+#endif
 
 TEST(KitFp, SelectAndEquality) {
     SeededRng rng(kSeed + 2);

@@ -121,6 +121,51 @@ TEST(KitTower, FieldIdentities) {
     EXPECT_EQ(fp4_is_zero(fp4_inv(fp4_zero())), 1u);
 }
 
+TEST(KitTower, Fp2ProductMatchesGmpOnEdgeValues) {
+    // (a0 + a1·i)(b0 + b1·i) = (a0·b0 − a1·b1) + (a0·b1 + a1·b0)·i over every pair of
+    // coefficients from 0, 1, 2, p − 2, p − 1, (p ± 1)/2 and random values: real parts of both
+    // signs, the largest sums and products included; and against the reduced Karatsuba form.
+    SeededRng rng(kSeed + 11);
+    SCOPED_TRACE(rng.trace());
+    Mpz p = test::prime_p();
+    std::vector<Mpz> values;
+    for (long k : {0L, 1L, 2L}) {
+        Mpz v, w;
+        mpz_set_si(v.get(), k);
+        values.push_back(v);
+        mpz_sub_ui(w.get(), p.get(), static_cast<unsigned long>(k + 1));
+        values.push_back(w);
+    }
+    Mpz half;
+    mpz_fdiv_q_2exp(half.get(), p.get(), 1);
+    values.push_back(half);
+    mpz_add_ui(half.get(), half.get(), 1);
+    values.push_back(half);
+    for (int n = 0; n < 3; ++n) values.push_back(test::mpz_of_fp(test::random_fp(rng)));
+    auto mod_p = [&](Mpz v) {
+        mpz_mod(v.get(), v.get(), p.get());
+        return v;
+    };
+    for (const Mpz &a0 : values)
+        for (const Mpz &a1 : values)
+            for (const Mpz &b0 : values)
+                for (const Mpz &b1 : values) {
+                    Fp2 a{test::fp_of_mpz(a0), test::fp_of_mpz(a1)};
+                    Fp2 b{test::fp_of_mpz(b0), test::fp_of_mpz(b1)};
+                    Mpz re, im, t;
+                    mpz_mul(re.get(), a0.get(), b0.get());
+                    mpz_mul(t.get(), a1.get(), b1.get());
+                    mpz_sub(re.get(), re.get(), t.get());
+                    mpz_mul(im.get(), a0.get(), b1.get());
+                    mpz_mul(t.get(), a1.get(), b0.get());
+                    mpz_add(im.get(), im.get(), t.get());
+                    Fp2 r = fp2_mul(a, b);
+                    ASSERT_EQ(test::mpz_of_fp(r.c0), mod_p(re));
+                    ASSERT_EQ(test::mpz_of_fp(r.c1), mod_p(im));
+                    ASSERT_EQ(fp2_eq(r, fp2_internal::mul_reduced(a, b)), 1u);
+                }
+}
+
 TEST(KitTower, SparseLineProductMatchesGeneralProduct) {
     SeededRng rng(kSeed + 1);
     SCOPED_TRACE(rng.trace());

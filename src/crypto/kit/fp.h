@@ -205,12 +205,12 @@ constexpr void reduce_once_7(uint64_t r[N + 1]) {
 
 }  // namespace fp_internal
 
-// k·a for a small public constant k < 256 (the curves' 3b = 45, for one): the product t, then
-// t − q·p for the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, which is at most
-// t/p and less than two below it, then two conditional subtractions (one more than needed). Much
-// cheaper than repeated doubling and adding, and the same instructions whatever a is.
-constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
-    using namespace fp_internal;
+// k·a (fp_mul_small) for a small public constant k < 256 (the curves' 3b = 45, for one): the
+// product t, then t − q·p for the estimate q = ((t >> 330)·⌊2^64 / ((p >> 330) + 1)⌋) >> 64, which
+// is at most t/p and less than two below it, then two conditional subtractions (one more than
+// needed). Much cheaper than repeated doubling and adding, and the same instructions whatever a is.
+namespace fp_internal {
+constexpr Fp mul_small_portable(const Fp &a, uint64_t k) {
     uint64_t t[N + 1];
     uint64_t carry = 0;
     for (int j = 0; j < N; ++j) t[j] = limb_mac(0, a.limb[j], k, carry);
@@ -226,6 +226,16 @@ constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
     reduce_once_7(t);
     reduce_once_7(t);
     return Fp{{t[0], t[1], t[2], t[3], t[4], t[5]}};
+}
+}  // namespace fp_internal
+
+// k·a for a small public constant k < 256, as above; on x86-64 the same steps as one fixed
+// instruction sequence (fp_x86::mul_small).
+constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mul_small(a.limb, k);
+#endif
+    return fp_internal::mul_small_portable(a, k);
 }
 
 constexpr uint64_t fp_is_zero(const Fp &a) {
@@ -248,19 +258,67 @@ Fp mont_mul_runtime(const Fp &a, const Fp &b);
 
 [[gnu::always_inline]] constexpr Fp fp_mul(const Fp &a, const Fp &b) {
     if (std::is_constant_evaluated()) return fp_internal::mont_mul(a, b);
-    Fp r;
 #ifdef KOR_KIT_X86_64
-    if (fp_x86::kHaveMulx) {
-        fp_x86::mont_mul(r.limb, a.limb, b.limb);
-        return r;
-    }
+    if (fp_x86::kHaveMulx) return fp_x86::mont_mul(a.limb, b.limb);
 #endif
-    r = fp_internal::mont_mul_runtime(a, b);
+    return fp_internal::mont_mul_runtime(a, b);
+}
+
+// a², by the squaring kernel where there is one (21 limb products instead of 36, then the same
+// reduction), otherwise as a·a.
+[[gnu::always_inline]] constexpr Fp fp_sqr(const Fp &a) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mont_sqr(a.limb);
+#endif
+    return fp_mul(a, a);
+}
+
+#ifdef KOR_KIT_X86_64
+namespace fp_internal {
+// a·b + c·d and a·b − c·d with one reduction: a·b + c·d < 2p² < p·2^384, and a·b − c·d lies in
+// (−p², p²), lifted by p·2^384 (p added to the upper six limbs, the carry out cancelling the
+// borrow) when negative; both are then below p·2^384, where fp_x86::redc returns the canonical
+// value. Fixed instruction sequences.
+[[gnu::noinline]] inline Fp mul_add_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+    uint64_t t[12], u[12];
+    fp_x86::mul_wide(t, a.limb, b.limb);
+    fp_x86::mul_wide(u, c.limb, d.limb);
+    limbs_add<12>(t, t, u);
+    Fp r;
+    fp_x86::redc(r.limb, t);
     return r;
 }
 
-constexpr Fp fp_sqr(const Fp &a) {
-    return fp_mul(a, a);
+[[gnu::noinline]] inline Fp mul_sub_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+    uint64_t t[12], u[12], p_masked[N];
+    fp_x86::mul_wide(t, a.limb, b.limb);
+    fp_x86::mul_wide(u, c.limb, d.limb);
+    const uint64_t negative = limb_mask(limbs_sub<12>(t, t, u));
+    for (int j = 0; j < N; ++j) p_masked[j] = P[j] & negative;
+    limbs_add<N>(t + N, t + N, p_masked);
+    Fp r;
+    fp_x86::redc(r.limb, t);
+    return r;
+}
+}  // namespace fp_internal
+#endif
+
+// a·b + c·d, reduced once where the wide kernels run.
+constexpr Fp fp_mul_add(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
+        return fp_internal::mul_add_wide(a, b, c, d);
+#endif
+    return fp_add(fp_mul(a, b), fp_mul(c, d));
+}
+
+// a·b − c·d, reduced once where the wide kernels run.
+constexpr Fp fp_mul_sub(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+#ifdef KOR_KIT_X86_64
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
+        return fp_internal::mul_sub_wide(a, b, c, d);
+#endif
+    return fp_sub(fp_mul(a, b), fp_mul(c, d));
 }
 
 // 1 when a == b, else 0.

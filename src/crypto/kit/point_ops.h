@@ -29,6 +29,13 @@ struct FieldOps<Fp> {
     static Fp neg(const Fp &a) { return fp_neg(a); }
     static Fp mul(const Fp &a, const Fp &b) { return fp_mul(a, b); }
     static Fp sqr(const Fp &a) { return fp_sqr(a); }
+    // a·b + c·d and a·b − c·d
+    static Fp mul_add(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+        return fp_mul_add(a, b, c, d);
+    }
+    static Fp mul_sub(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
+        return fp_mul_sub(a, b, c, d);
+    }
     static Fp inv(const Fp &a) { return fp_inv(a); }
     static uint64_t is_zero(const Fp &a) { return fp_is_zero(a); }
     static uint64_t eq(const Fp &a, const Fp &b) { return fp_eq(a, b); }
@@ -47,6 +54,12 @@ struct FieldOps<Fp2> {
     static Fp2 neg(const Fp2 &a) { return fp2_neg(a); }
     static Fp2 mul(const Fp2 &a, const Fp2 &b) { return fp2_mul(a, b); }
     static Fp2 sqr(const Fp2 &a) { return fp2_sqr(a); }
+    static Fp2 mul_add(const Fp2 &a, const Fp2 &b, const Fp2 &c, const Fp2 &d) {
+        return fp2_add(fp2_mul(a, b), fp2_mul(c, d));
+    }
+    static Fp2 mul_sub(const Fp2 &a, const Fp2 &b, const Fp2 &c, const Fp2 &d) {
+        return fp2_sub(fp2_mul(a, b), fp2_mul(c, d));
+    }
     static Fp2 inv(const Fp2 &a) { return fp2_inv(a); }
     static uint64_t is_zero(const Fp2 &a) { return fp2_is_zero(a); }
     static uint64_t eq(const Fp2 &a, const Fp2 &b) { return fp2_eq(a, b); }
@@ -276,9 +289,9 @@ Projective<F> proj_add(const Projective<F> &p, const Projective<F> &q) {
     t1 = O::sub(t1, t2);
     y3 = O::mul_b3(y3);
     Projective<F> r;
-    r.x = O::sub(O::mul(t3, t1), O::mul(t4, y3));
-    r.y = O::add(O::mul(t1, z3), O::mul(y3, t0));
-    r.z = O::add(O::mul(z3, t4), O::mul(t0, t3));
+    r.x = O::mul_sub(t3, t1, t4, y3);
+    r.y = O::mul_add(t1, z3, y3, t0);
+    r.z = O::mul_add(z3, t4, t0, t3);
     return r;
 }
 
@@ -290,13 +303,11 @@ Projective<F> proj_dbl(const Projective<F> &p) {
     F z3 = O::dbl(O::dbl(O::dbl(t0)));
     F t1 = O::mul(p.y, p.z);
     F t2 = O::mul_b3(O::sqr(p.z));
-    F x3 = O::mul(t2, z3);
     F y3 = O::add(t0, t2);
+    F t0_minus_3t2 = O::sub(t0, O::add(O::dbl(t2), t2));
+    y3 = O::mul_add(t2, z3, t0_minus_3t2, y3);
     z3 = O::mul(t1, z3);
-    t2 = O::add(O::dbl(t2), t2);
-    t0 = O::sub(t0, t2);
-    y3 = O::add(x3, O::mul(t0, y3));
-    x3 = O::dbl(O::mul(t0, O::mul(p.x, p.y)));
+    F x3 = O::dbl(O::mul(t0_minus_3t2, O::mul(p.x, p.y)));
     return Projective<F>{x3, y3, z3};
 }
 
