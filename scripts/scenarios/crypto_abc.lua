@@ -19,6 +19,8 @@
 
 local ABC = { _VERSION = 'crypto_abc.lua 1.0' }
 
+local PROOFS = require_once('crypto_pairing_proofs')
+
 -- The domain text from which hs is derived: a note and the licence notice
 -- above. Every party must use this same text, since hs enters every
 -- commitment and every challenge.
@@ -53,13 +55,6 @@ local function check(condition, message)
     if not condition then error(message, 3) end
 end
 
-local function any_infinite(points)
-    for _, point in ipairs(points) do
-        if point:isinf() then return true end
-    end
-    return false
-end
-
 -- The Fiat-Shamir challenge of a list of points, bound to the generators.
 function ABC.to_challenge(list) return H(PREFIX .. KOR.serialize(list)) end
 
@@ -72,14 +67,7 @@ function ABC.issuer_keygen()
     return { sign = { x = x, y = y }, verify = { alpha = G2 * x, beta = G2 * y } }
 end
 
-function ABC.aggregate_keys(keys)
-    local alpha, beta = ECP2.infinity(), ECP2.infinity()
-    for _, vk in ipairs(keys) do
-        alpha = alpha + vk.alpha
-        beta = beta + vk.beta
-    end
-    return { alpha = alpha, beta = beta }
-end
+ABC.aggregate_keys = PROOFS.aggregate_keys
 
 -- Credential request --------------------------------------------------------
 
@@ -115,7 +103,8 @@ end
 -- is refused like a false proof: honest requests never hold one.
 function ABC.verify_pi_s(Lambda)
     local sign, pi_s = Lambda.sign, Lambda.pi_s
-    if any_infinite({ Lambda.commit, sign.a, sign.b, Lambda.public }) then return false end
+    local points = { Lambda.commit, sign.a, sign.b, Lambda.public }
+    if PROOFS.any_infinite(points) then return false end
     local c = pi_s.commit
     local Aw = sign.a * c + G1 * pi_s.rk
     local Bw = sign.b * c + Lambda.public * pi_s.rk + Lambda.commit * pi_s.rm
@@ -138,68 +127,15 @@ function ABC.blind_sign(sk, Lambda)
 end
 
 -- Decrypts every blind signature with the requester's key and sums them.
-function ABC.aggregate_creds(d, sigma_tilde)
-    local s = ECP.infinity()
-    for _, blind in ipairs(sigma_tilde) do
-        s = s + (blind.b_tilde - blind.a_tilde * d)
-    end
-    return { h = sigma_tilde[1].h, s = s }
-end
+ABC.aggregate_creds = PROOFS.aggregate_creds
 
 -- Proof of possession -------------------------------------------------------
 
--- The re-randomised credential and the commitments kappa and nu, with the
--- witnesses of the proof; the proof bound to an identifier adds its own
--- commitment.
-local function possession(vk, sigma, m)
-    local r, r_prime = random(), random()
-    local sigma_prime = { h_prime = sigma.h * r_prime, s_prime = sigma.s * r_prime }
-    local w = { m = random(), r = random() }
-    return {
-        r = r,
-        w = w,
-        sigma_prime = sigma_prime,
-        kappa = vk.alpha + vk.beta * m + G2 * r,
-        nu = sigma_prime.h_prime * r,
-        Aw = G2 * w.r + vk.alpha + vk.beta * w.m,
-        Bw = sigma_prime.h_prime * w.r,
-    }
-end
-
-local function theta_of(p, c, m)
-    return {
-        kappa = p.kappa,
-        nu = p.nu,
-        sigma_prime = p.sigma_prime,
-        pi_v = { c = c, rm = p.w.m - m * c, rr = p.w.r - p.r * c },
-    }
-end
-
 function ABC.prove_cred(verify, sigma, secret)
     local m = H(secret)
-    local p = possession(verify, sigma, m)
+    local p = PROOFS.possession(verify, sigma, m)
     local c = to_challenge({ verify.alpha, verify.beta, p.Aw, p.Bw })
-    return theta_of(p, c, m)
-end
-
--- The witness commitments recomputed from a proof.
-local function recomputed(vk, Theta)
-    local pi_v, sigma_prime = Theta.pi_v, Theta.sigma_prime
-    local Aw = Theta.kappa * pi_v.c + G2 * pi_v.rr + vk.alpha * (INT.new(1) - pi_v.c)
-        + vk.beta * pi_v.rm
-    local Bw = Theta.nu * pi_v.c + sigma_prime.h_prime * pi_v.rr
-    return Aw, Bw
-end
-
--- The unit of the target group: the empty product of pairings.
-local GT_ONE = ECP2.multipair()
-
--- e(h', kappa) = e(s' + nu, G2), as e(h', kappa) * e(-(s' + nu), G2) = 1: one product of
--- two Miller loops and one final exponentiation instead of two pairings.
-local function pairing_holds(Theta)
-    local sigma_prime = Theta.sigma_prime
-    local right = (sigma_prime.s_prime + Theta.nu):negative()
-    return ECP2.multipair(Theta.kappa, sigma_prime.h_prime, G2, right) == GT_ONE
+    return PROOFS.theta_of(p, c, m)
 end
 
 local function single_verifier(vk)
@@ -215,12 +151,13 @@ end
 function ABC.verify_cred(verify, Theta)
     verify = single_verifier(verify)
     check_verify_arguments(verify, Theta, 'ABC.verify_cred')
-    local Aw, Bw = recomputed(verify, Theta)
+    local Aw, Bw = PROOFS.recomputed(verify, Theta)
     check(Theta.pi_v.c == to_challenge({ verify.alpha, verify.beta, Aw, Bw }),
         'Credential proof does not verify (wrong challenge)')
     check(not Theta.sigma_prime.h_prime:isinf(),
         'Credential proof does not verify (sigma.h is infinite)')
-    check(pairing_holds(Theta), 'Credential proof does not verify (miller loop error)')
+    check(PROOFS.pairing_holds(Theta),
+        'Credential proof does not verify (miller loop error)')
     return true
 end
 
@@ -232,11 +169,11 @@ end
 function ABC.prove_cred_uid(vk, sigma, secret, uid)
     local m = H(secret)
     local U = ECP.hashtopoint(uid)
-    local p = possession(vk, sigma, m)
+    local p = PROOFS.possession(vk, sigma, m)
     local zeta = U * m
     local Cw = U * p.w.m
     local c = to_challenge({ vk.alpha, vk.beta, p.Aw, p.Bw, Cw })
-    return theta_of(p, c, m), zeta
+    return PROOFS.theta_of(p, c, m), zeta
 end
 
 function ABC.verify_cred_uid(vk, theta, zeta, uid)
@@ -244,13 +181,13 @@ function ABC.verify_cred_uid(vk, theta, zeta, uid)
     -- zeta = [m]U is the point at infinity only for a null attribute.
     check(zeta and not zeta:isinf(), 'verify_cred_petition: zeta is the point at infinity')
     local U = ECP.hashtopoint(uid)
-    local Aw, Bw = recomputed(vk, theta)
+    local Aw, Bw = PROOFS.recomputed(vk, theta)
     local Cw = U * theta.pi_v.rm + zeta * theta.pi_v.c
     check(theta.pi_v.c == to_challenge({ vk.alpha, vk.beta, Aw, Bw, Cw }),
         'verify_cred_petition: invalid challenge')
     check(not theta.sigma_prime.h_prime:isinf(),
         'verify_cred_petition: sigma_prime.h points at infinite')
-    check(pairing_holds(theta), 'verify_cred_petition: miller loop fails')
+    check(PROOFS.pairing_holds(theta), 'verify_cred_petition: miller loop fails')
     return true
 end
 

@@ -18,6 +18,8 @@
 
 local COCONUT = { _VERSION = 'crypto_coconut.lua 1.1' }
 
+local PROOFS = require_once('crypto_pairing_proofs')
+
 -- The domain text from which the second generator hs is derived: a
 -- dedication and the licence notice above. Every party of a deployment must
 -- use this same text, since hs enters every commitment and every challenge.
@@ -56,13 +58,6 @@ function COCONUT.to_challenge(list) return H(PREFIX .. KOR.serialize(list)) end
 
 local to_challenge = COCONUT.to_challenge
 
-local function any_infinite(points)
-    for _, point in ipairs(points) do
-        if point:isinf() then return true end
-    end
-    return false
-end
-
 -- Issuer keys -------------------------------------------------------------
 
 function COCONUT.ca_keygen()
@@ -70,14 +65,7 @@ function COCONUT.ca_keygen()
     return { x = x, y = y }, { alpha = G2 * x, beta = G2 * y }
 end
 
-function COCONUT.aggregate_keys(keys)
-    local alpha, beta = ECP2.infinity(), ECP2.infinity()
-    for _, vk in ipairs(keys) do
-        alpha = alpha + vk.alpha
-        beta = beta + vk.beta
-    end
-    return { alpha = alpha, beta = beta }
-end
+COCONUT.aggregate_keys = PROOFS.aggregate_keys
 
 -- Credential request --------------------------------------------------------
 
@@ -105,7 +93,7 @@ end
 -- is refused like a false proof: honest requests never hold one.
 function COCONUT.verify_pi_s(Lambda)
     local c, pi_s = Lambda.c, Lambda.pi_s
-    if any_infinite({ Lambda.commit, c.a, c.b, Lambda.public }) then return false end
+    if PROOFS.any_infinite({ Lambda.commit, c.a, c.b, Lambda.public }) then return false end
     local Aw = c.a * pi_s.c + G1 * pi_s.rk
     local Bw = c.b * pi_s.c + Lambda.public * pi_s.rk + Lambda.commit * pi_s.rm
     local Cw = Lambda.commit * pi_s.c + G1 * pi_s.rr + hs * pi_s.rm
@@ -125,13 +113,7 @@ function COCONUT.blind_sign(sk, Lambda)
 end
 
 -- Decrypts every blind signature with the requester's key and sums them.
-function COCONUT.aggregate_creds(d, sigma_tilde)
-    local s = ECP.infinity()
-    for _, blind in ipairs(sigma_tilde) do
-        s = s + (blind.b_tilde - blind.a_tilde * d)
-    end
-    return { h = sigma_tilde[1].h, s = s }
-end
+COCONUT.aggregate_creds = PROOFS.aggregate_creds
 
 -- Proof of possession -------------------------------------------------------
 
@@ -141,58 +123,12 @@ local function check_proof_arguments(vk, sigma, secret, caller)
     KOR.assert(secret, caller .. ' called with empty secret')
 end
 
--- The re-randomised credential and the commitments kappa and nu, with the
--- witnesses of the proof; the petition proof adds its own commitment.
-local function possession(vk, sigma, m)
-    local r, r_prime = random(), random()
-    local sigma_prime = { h_prime = sigma.h * r_prime, s_prime = sigma.s * r_prime }
-    local w = { m = random(), r = random() }
-    return {
-        r = r,
-        w = w,
-        sigma_prime = sigma_prime,
-        kappa = vk.alpha + vk.beta * m + G2 * r,
-        nu = sigma_prime.h_prime * r,
-        Aw = G2 * w.r + vk.alpha + vk.beta * w.m,
-        Bw = sigma_prime.h_prime * w.r,
-    }
-end
-
-local function theta_of(p, c, m)
-    return {
-        kappa = p.kappa,
-        nu = p.nu,
-        sigma_prime = p.sigma_prime,
-        pi_v = { c = c, rm = p.w.m - m * c, rr = p.w.r - p.r * c },
-    }
-end
-
 function COCONUT.prove_creds(vk, sigma, secret)
     check_proof_arguments(vk, sigma, secret, 'COCONUT.prove_creds')
     local m = H(secret)
-    local p = possession(vk, sigma, m)
+    local p = PROOFS.possession(vk, sigma, m)
     local c = to_challenge({ vk.alpha, vk.beta, p.Aw, p.Bw })
-    return theta_of(p, c, m)
-end
-
--- The witness commitments recomputed from a proof.
-local function recomputed(vk, Theta)
-    local pi_v, sigma_prime = Theta.pi_v, Theta.sigma_prime
-    local Aw = Theta.kappa * pi_v.c + G2 * pi_v.rr + vk.alpha * (INT.new(1) - pi_v.c)
-        + vk.beta * pi_v.rm
-    local Bw = Theta.nu * pi_v.c + sigma_prime.h_prime * pi_v.rr
-    return Aw, Bw
-end
-
--- The unit of the target group: the empty product of pairings.
-local GT_ONE = ECP2.multipair()
-
--- e(h', kappa) = e(s' + nu, G2), as e(h', kappa) * e(-(s' + nu), G2) = 1: one product of
--- two Miller loops and one final exponentiation instead of two pairings.
-local function pairing_holds(Theta)
-    local sigma_prime = Theta.sigma_prime
-    local right = (sigma_prime.s_prime + Theta.nu):negative()
-    return ECP2.multipair(Theta.kappa, sigma_prime.h_prime, G2, right) == GT_ONE
+    return PROOFS.theta_of(p, c, m)
 end
 
 local function single_verifier(vk)
@@ -205,12 +141,13 @@ function COCONUT.verify_creds(vk, Theta)
     KOR.assert(Theta, 'COCONUT.verify_creds valled with empty proof')
     vk = single_verifier(vk)
     KOR.assert(vk.alpha and vk.beta, 'COCONUT.verify_creds called with empty verifier')
-    local Aw, Bw = recomputed(vk, Theta)
+    local Aw, Bw = PROOFS.recomputed(vk, Theta)
     KOR.assert(Theta.pi_v.c == to_challenge({ vk.alpha, vk.beta, Aw, Bw }),
         'Credential proof does not verify (wrong challenge)')
     KOR.assert(not Theta.sigma_prime.h_prime:isinf(),
         'Credential proof does not verify (sigma.h is infinite)')
-    KOR.assert(pairing_holds(Theta), 'Credential proof does not verify (miller loop error)')
+    KOR.assert(PROOFS.pairing_holds(Theta),
+        'Credential proof does not verify (miller loop error)')
     return true
 end
 
@@ -220,11 +157,11 @@ function COCONUT.prove_cred_petition(vk, sigma, secret, uid)
     check_proof_arguments(vk, sigma, secret, 'COCONUT.prove_cred_petition')
     local m = H(secret)
     local U = ECP.hashtopoint(uid)
-    local p = possession(vk, sigma, m)
+    local p = PROOFS.possession(vk, sigma, m)
     local zeta = U * m
     local Cw = U * p.w.m
     local c = to_challenge({ vk.alpha, vk.beta, p.Aw, p.Bw, Cw })
-    return theta_of(p, c, m), zeta
+    return PROOFS.theta_of(p, c, m), zeta
 end
 
 function COCONUT.verify_cred_petition(vk, Theta, zeta, uid)
@@ -234,13 +171,13 @@ function COCONUT.verify_cred_petition(vk, Theta, zeta, uid)
     -- zeta = [m]U is the point at infinity only for a null attribute.
     KOR.assert(zeta and not zeta:isinf(), 'verify_cred_petition: zeta is the point at infinity')
     local U = ECP.hashtopoint(uid)
-    local Aw, Bw = recomputed(vk, Theta)
+    local Aw, Bw = PROOFS.recomputed(vk, Theta)
     local Cw = U * Theta.pi_v.rm + zeta * Theta.pi_v.c
     KOR.assert(Theta.pi_v.c == to_challenge({ vk.alpha, vk.beta, Aw, Bw, Cw }),
         'verify_cred_petition: invalid challenge')
     KOR.assert(not Theta.sigma_prime.h_prime:isinf(),
         'verify_cred_petition: sigma_prime.h points at infinite')
-    KOR.assert(pairing_holds(Theta), 'verify_cred_petition: miller loop fails')
+    KOR.assert(PROOFS.pairing_holds(Theta), 'verify_cred_petition: miller loop fails')
     return true
 end
 
@@ -290,46 +227,21 @@ end
 -- Tally and count -----------------------------------------------------------
 
 function COCONUT.prove_tally_petition(sk, scores)
-    local wx = random()
-    local wx_neg = wx:modneg(ORDER)
-    local Aw = { scores.pos.left * wx_neg, scores.neg.left * wx_neg }
-    local c = to_challenge(Aw)
-    local d_neg = sk:modneg(ORDER)
-    return {
-        dec = { pos = scores.pos.left * d_neg, neg = scores.neg.left * d_neg },
-        rx = wx - c * sk,
-        c = c,
-    }
+    return PROOFS.prove_tally(sk, scores, to_challenge)
 end
 
 function COCONUT.verify_tally_petition(scores, tally)
-    local rx_neg = tally.rx:modneg(ORDER)
-    local Aw = {
-        scores.pos.left * rx_neg + tally.dec.pos * tally.c,
-        scores.neg.left * rx_neg + tally.dec.neg * tally.c,
-    }
-    KOR.assert(tally.c == to_challenge(Aw), 'verify_tally_petition: challenge fails')
+    KOR.assert(PROOFS.tally_holds(scores, tally, to_challenge),
+        'verify_tally_petition: challenge fails')
     return true
 end
 
--- [n]hs for n = 1 to COUNT_LIMIT by additions, written as bytes together:
--- one field inversion for the whole table instead of one per multiple.
-local function multiples_of_hs()
-    local multiples, sum = {}, hs
-    for n = 1, COUNT_LIMIT do
-        multiples[n] = sum
-        sum = sum + hs
-    end
-    local index = {}
-    for n, bytes in ipairs(ECP.octets(multiples)) do index[bytes:hex()] = n end
-    return index
-end
-
 function COCONUT.count_signatures_petition(scores, tally)
-    local index = multiples_of_hs()
-    local pos = scores.pos.right + tally.dec.pos
-    local neg = scores.neg.right + tally.dec.neg
-    return { pos = index[pos:octet():hex()], neg = index[neg:octet():hex()] }
+    local count = PROOFS.multiples_counter(hs, COUNT_LIMIT)
+    return {
+        pos = count(scores.pos.right + tally.dec.pos),
+        neg = count(scores.neg.right + tally.dec.neg),
+    }
 end
 
 return COCONUT

@@ -17,6 +17,8 @@
 
 local ELGAMAL = { _VERSION = 'crypto_elgamal.lua 0.5' }
 
+local PROOFS = require_once('crypto_pairing_proofs')
+
 -- The domain text from which the second generator hs is derived: a dated
 -- note and the licence notice above. Every party must use this same text,
 -- since hs enters every commitment and every challenge.
@@ -131,47 +133,21 @@ end
 -- The decryption share of a value with the private key, and the proof that
 -- both halves were decrypted with one key. pub is not used.
 function ELGAMAL.tally(_, priv, value)
-    local wx = random()
-    local wx_neg = wx:modneg(ORDER)
-    local Aw = { value.pos.left * wx_neg, value.neg.left * wx_neg }
-    local c = to_challenge(Aw)
-    local priv_neg = priv:modneg(ORDER)
-    return {
-        dec = { pos = value.pos.left * priv_neg, neg = value.neg.left * priv_neg },
-        rx = wx - c * priv,
-        c = c,
-    }
+    return PROOFS.prove_tally(priv, value, to_challenge)
 end
 
 function ELGAMAL.verify_tally(tally, value)
-    local rx_neg = tally.rx:modneg(ORDER)
-    local Aw = {
-        value.pos.left * rx_neg + tally.dec.pos * tally.c,
-        value.neg.left * rx_neg + tally.dec.neg * tally.c,
-    }
-    KOR.assert(tally.c == to_challenge(Aw), 'ELGAH.verify_tally: challenge fails')
+    KOR.assert(PROOFS.tally_holds(value, tally, to_challenge),
+        'ELGAH.verify_tally: challenge fails')
     return true
-end
-
--- [n]hs for n = 1 to limit by additions, written as bytes together: one
--- field inversion for the whole table instead of one per multiple.
-local function multiples_of_hs(limit)
-    local multiples, sum = {}, hs
-    for n = 1, limit do
-        multiples[n] = sum
-        sum = sum + hs
-    end
-    local index = {}
-    for n, bytes in ipairs(ECP.octets(multiples)) do index[bytes:url64()] = n end
-    return index
 end
 
 -- The positive total of a tallied value, when it lies between 1 and max;
 -- nothing otherwise.
 function ELGAMAL.count(tally, value, max)
     ELGAMAL.verify_tally(tally, value)
-    local index = multiples_of_hs(max or DEFAULT_COUNT_LIMIT)
-    local total = index[(value.pos.right + tally.dec.pos):octet():url64()]
+    local count = PROOFS.multiples_counter(hs, max or DEFAULT_COUNT_LIMIT)
+    local total = count(value.pos.right + tally.dec.pos)
     if total then return total end
 end
 
