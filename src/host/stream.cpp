@@ -18,6 +18,17 @@ struct stream {
     size_t &full;
 };
 
+// Says that a write did not fit the caller's buffer: on the error stream for the
+// output buffer, on standard error for the error buffer itself.
+void report_truncated(bool is_output, size_t n, size_t room) {
+    if (is_output)
+        error(nullptr, "Output buffer too small, data truncated: %u bytes (max %u)",
+              static_cast<unsigned>(n), static_cast<unsigned>(room));
+    else
+        std::fprintf(stderr, "Error buffer too small, log truncated: %u bytes (max %u)\n",
+                     static_cast<unsigned>(n), static_cast<unsigned>(room));
+}
+
 // Writes into a caller buffer; returns the formatter's length or -1.
 int write_buffer(stream s, bool is_output, const char *format, va_list args)
     __attribute__((format(printf, 3, 0)));
@@ -40,12 +51,7 @@ int write_buffer(stream s, bool is_output, const char *format, va_list args) {
     if (static_cast<size_t>(n) >= room) {
         s.full = 1;
         s.pos = s.size;
-        if (is_output)
-            error(nullptr, "Output buffer too small, data truncated: %u bytes (max %u)",
-                  static_cast<unsigned>(n), static_cast<unsigned>(room));
-        else
-            std::fprintf(stderr, "Error buffer too small, log truncated: %u bytes (max %u)\n",
-                         static_cast<unsigned>(n), static_cast<unsigned>(room));
+        report_truncated(is_output, static_cast<size_t>(n), room);
         return n;
     }
     s.pos += static_cast<size_t>(n);
@@ -66,12 +72,7 @@ int write_buffer_bytes(stream s, bool is_output, const char *bytes, size_t n) {
         }
         s.full = 1;
         s.pos = s.size;
-        if (is_output)
-            error(nullptr, "Output buffer too small, data truncated: %u bytes (max %u)",
-                  static_cast<unsigned>(n), static_cast<unsigned>(room));
-        else
-            std::fprintf(stderr, "Error buffer too small, log truncated: %u bytes (max %u)\n",
-                         static_cast<unsigned>(n), static_cast<unsigned>(room));
+        report_truncated(is_output, static_cast<size_t>(n), room);
         return static_cast<int>(n);
     }
     std::memcpy(s.buf + s.pos, bytes, n);
