@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "crypto/kit/openssl.h"
-#include "crypto/kit/secp256k1.h"
+#include "kit/openssl.h"
+#include "kit/secp256k1.h"
 
 namespace kor::kit {
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "crypto/kit/base58.h"
-#include "crypto/kit/codec.h"
+#include "kit/base58.h"
+#include "kit/codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crypto/kit/openssl.h"
+#include "kit/openssl.h"
 
 namespace kor::kit {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "crypto/kit/big384.h"
+#include "kit/big384.h"
 
 namespace kor::kit {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "crypto/kit/g1.h"
-#include "crypto/kit/g1_batch.h"
+#include "kit/g1.h"
+#include "kit/g1_batch.h"
 
 namespace kor::kit {
 namespace {

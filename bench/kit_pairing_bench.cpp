@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "crypto/kit/fp.h"
-#include "crypto/kit/g1.h"
-#include "crypto/kit/g2.h"
-#include "crypto/kit/pairing.h"
+#include "kit/fp.h"
+#include "kit/g1.h"
+#include "kit/g2.h"
+#include "kit/pairing.h"
 
 namespace kor::kit {
 namespace {

@@ -3,8 +3,8 @@
 #
 #   cli      -> host, interpreter
 #   host     -> kit, interpreter
-#   classes  -> host, kit, interpreter        (src/crypto/*)
-#   kit      -> nothing of ours               (src/crypto/kit/*)
+#   classes  -> host, kit, interpreter        (src/classes/*)
+#   kit      -> nothing of ours               (src/kit/*)
 #
 # Every layer may also include its own headers and system headers. A quoted
 # include that belongs to no layer is refused too, so that the graph stays
@@ -18,8 +18,8 @@ layer_of() {
         lua.h | lauxlib.h | lualib.h | luaconf.h) echo interpreter ;;
         cli/*) echo cli ;;
         host/*) echo host ;;
-        crypto/kit/*) echo kit ;;
-        crypto/*) echo classes ;;
+        kit/*) echo kit ;;
+        classes/*) echo classes ;;
         *) echo unknown ;;
     esac
 }

@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/kit/hex.h"
-#include "crypto/kit/openssl.h"
-#include "crypto/kit/openssl_memory.h"
 #include "host/bounds.h"
 #include "host/classes.h"
 #include "host/config.h"
@@ -14,6 +11,9 @@
 #include "host/log.h"
 #include "host/random.h"
 #include "host/sandbox.h"
+#include "kit/hex.h"
+#include "kit/openssl.h"
+#include "kit/openssl_memory.h"
 #include "lauxlib.h"
 #include "lua.h"
 

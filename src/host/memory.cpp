@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crypto/kit/openssl_memory.h"
 #include "host/log.h"
 #include "host/pool.h"
+#include "kit/openssl_memory.h"
 #include "lua.h"
 
 kor_memory *MEM = nullptr;

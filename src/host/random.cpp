@@ -7,10 +7,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "crypto/kit/drbg.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/sandbox.h"
+#include "kit/drbg.h"
 #include "lauxlib.h"
 #include "lua.h"
 

@@ -27,23 +27,23 @@ verdict() {
 }
 
 verdict host/context.cpp '#include "host/log.h"' pass
-verdict host/context.cpp '#include "crypto/kit/drbg.h"' pass
+verdict host/context.cpp '#include "kit/drbg.h"' pass
 verdict host/context.cpp '#include "lua.h"' pass
 verdict host/context.cpp '#include <cstdio>' pass
-verdict host/context.cpp '#include "crypto/octet.h"' fail
-verdict host/context.cpp '  #  include "crypto/octet.h"' fail
+verdict host/context.cpp '#include "classes/octet.h"' fail
+verdict host/context.cpp '  #  include "classes/octet.h"' fail
 verdict host/context.cpp '#include "cli/banner.h"' fail
-verdict crypto/octet.cpp '#include "host/sandbox.h"' pass
-verdict crypto/octet.cpp '#include "crypto/kit/fp.h"' pass
-verdict crypto/octet.cpp '#include "cli/banner.h"' fail
-verdict crypto/kit/fp.cpp '#include "crypto/kit/fp.h"' pass
-verdict crypto/kit/fp.cpp '#include <openssl/evp.h>' pass
-verdict crypto/kit/fp.cpp '#include "crypto/octet.h"' fail
-verdict crypto/kit/fp.cpp '#include "host/log.h"' fail
-verdict crypto/kit/fp.cpp '#include "lua.h"' fail
-verdict crypto/kit/fp.cpp '#include <lauxlib.h>' fail
+verdict classes/octet.cpp '#include "host/sandbox.h"' pass
+verdict classes/octet.cpp '#include "kit/fp.h"' pass
+verdict classes/octet.cpp '#include "cli/banner.h"' fail
+verdict kit/fp.cpp '#include "kit/fp.h"' pass
+verdict kit/fp.cpp '#include <openssl/evp.h>' pass
+verdict kit/fp.cpp '#include "classes/octet.h"' fail
+verdict kit/fp.cpp '#include "host/log.h"' fail
+verdict kit/fp.cpp '#include "lua.h"' fail
+verdict kit/fp.cpp '#include <lauxlib.h>' fail
 verdict cli/main.cpp '#include "host/context.h"' pass
-verdict cli/main.cpp '#include "crypto/octet.h"' fail
+verdict cli/main.cpp '#include "classes/octet.h"' fail
 verdict host/context.cpp '#include "elsewhere.h"' fail
 
 [ $failures -eq 0 ] && echo "layer check: every case as expected"

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/kit/big384.h"
-#include "crypto/kit/g1.h"
-#include "crypto/kit/g2.h"
-#include "crypto/kit/pairing.h"
-#include "crypto/kit/scalar.h"
-#include "crypto/kit/secp256k1.h"
+#include "kit/big384.h"
+#include "kit/g1.h"
+#include "kit/g2.h"
+#include "kit/pairing.h"
+#include "kit/scalar.h"
+#include "kit/secp256k1.h"
 
 namespace kit = kor::kit;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/big.h"
+#include "classes/big.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "crypto/big.h"
-#include "crypto/ecp.h"
-#include "crypto/ecp2.h"
-#include "crypto/fp12.h"
-#include "crypto/kit/fp.h"
-#include "crypto/object.h"
-#include "crypto/octet.h"
+#include "classes/big.h"
+#include "classes/ecp.h"
+#include "classes/ecp2.h"
+#include "classes/fp12.h"
+#include "classes/object.h"
+#include "classes/octet.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/random.h"
+#include "kit/fp.h"
 #include "lauxlib.h"
 #include "lua.h"
 

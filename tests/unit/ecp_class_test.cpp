@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/curve.h"
-#include "crypto/kit/fp2.h"
-#include "crypto/kit/g1.h"
-#include "crypto/kit/g2.h"
-#include "crypto/kit/scalar.h"
+#include "kit/curve.h"
+#include "kit/fp2.h"
+#include "kit/g1.h"
+#include "kit/g2.h"
+#include "kit/scalar.h"
 #include "korrin.h"
 
 namespace {

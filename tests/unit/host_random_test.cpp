@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "crypto/kit/drbg.h"
 #include "host_test_support.h"
+#include "kit/drbg.h"
 
 namespace {
 

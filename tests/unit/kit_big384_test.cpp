@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/big384.h"
+#include "kit/big384.h"
 
 namespace kor::kit {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/base58.h"
-#include "crypto/kit/codec.h"
+#include "kit/base58.h"
+#include "kit/codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/kit/drbg.h"
+#include "kit/drbg.h"
 
 using kor::kit::drbg;
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "crypto/kit/fp.h"
-#include "crypto/kit/scalar.h"
+#include "kit/fp.h"
+#include "kit/scalar.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

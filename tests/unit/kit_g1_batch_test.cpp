@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "crypto/kit/g1.h"
-#include "crypto/kit/g1_batch.h"
+#include "kit/g1.h"
+#include "kit/g1_batch.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

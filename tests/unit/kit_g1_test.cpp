@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/curve.h"
-#include "crypto/kit/g1.h"
+#include "kit/curve.h"
+#include "kit/g1.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

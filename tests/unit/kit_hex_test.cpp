@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "crypto/kit/hex.h"
+#include "kit/hex.h"
 
 namespace {
 

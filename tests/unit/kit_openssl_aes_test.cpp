@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/openssl.h"
+#include "kit/openssl.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/curve.h"
-#include "crypto/kit/pairing.h"
+#include "kit/curve.h"
+#include "kit/pairing.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/secp256k1.h"
+#include "kit/secp256k1.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

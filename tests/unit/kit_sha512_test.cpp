@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/sha512.h"
+#include "kit/sha512.h"
 
 namespace {
 

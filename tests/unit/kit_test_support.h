@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/kit/fp.h"
+#include "kit/fp.h"
 
 namespace kor::kit::test {
 

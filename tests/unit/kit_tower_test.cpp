@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "crypto/kit/curve.h"
-#include "crypto/kit/fp12.h"
+#include "kit/curve.h"
+#include "kit/fp12.h"
 #include "kit_test_support.h"
 
 namespace kor::kit {

@@ -1,0 +1,319 @@
+// ECP: the native class of G1 points, its native services and the class opener.
+//
+// Multiplication by a BIG is the kit's constant-time multiplication: scalars are often secret.
+// Decoding, validation and the hash map work on public data and may take variable time.
+#include "classes/ecp.h"
+
+#include <array>
+#include <cstring>
+
+#include "classes/big.h"
+#include "classes/classes.h"
+#include "classes/ecp_batch.h"
+#include "classes/object.h"
+#include "classes/octet.h"
+#include "classes/pairing_class.h"
+#include "host/config.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "host/memory.h"
+#include "host/random.h"
+#include "host/sandbox.h"
+#include "kit/big384.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+namespace kit = kor::kit;
+
+constexpr uint64_t kCoordinateSize = 56;
+constexpr int32_t kSerialisedLength = 97;
+// A point converted to bytes lands in an OCTET this much larger than its longest form.
+constexpr int kOctetSpare = 15;
+constexpr kor_class kEcpClass = {ECP_TYPE_NAME, "ecp", luaopen_ecp, object_tag("ECP1")};
+// Validation code of a point that passes the curve checks but lies outside the subgroup.
+constexpr int kOutsideSubgroup = -6;
+
+// ---- Objects ----
+
+ecp *push_point(lua_State *L, const kit::G1 &p, bool in_subgroup) {
+    ecp *e = ecp_new(L);
+    e->val = p;
+    e->in_subgroup = in_subgroup ? 1 : 0;
+    return e;
+}
+
+// ---- Bytes ----
+
+// Length of the form that the first byte names (the compressed one for an empty input).
+size_t form_length(point_bytes b) {
+    return b.len > 0 && b.data[0] == 0x04 ? kit::kG1UncompressedBytes : kit::kG1CompressedBytes;
+}
+
+int code_of(kit::PointStatus status) {
+    switch (status) {
+        case kit::PointStatus::ok:
+            return 0;
+        case kit::PointStatus::short_input:
+            return -1;
+        case kit::PointStatus::too_long:
+            return -2;
+        case kit::PointStatus::bad_prefix:
+            return -3;
+        case kit::PointStatus::not_on_curve:
+            return -4;
+        case kit::PointStatus::small_order:
+            return -5;
+        case kit::PointStatus::not_canonical:
+            return -6;
+    }
+    return -3;
+}
+
+// Public-key validation of a point's bytes: the point decodes, is not the point at infinity and
+// lies in the subgroup of order r (so its cofactor multiple is not infinity either). Returns 0
+// and the point in out, or the negative code of the first check that fails.
+int validation_code(kit::G1 &out, point_bytes b) {
+    const kit::PointStatus decoded = kit::g1_from_bytes(out, b.data, b.len);
+    if (decoded != kit::PointStatus::ok) return code_of(decoded);
+    if (kit::g1_is_infinity(out)) return code_of(kit::PointStatus::bad_prefix);
+    if (kit::g1_in_subgroup_vartime(out)) return 0;
+    // Only the failure is explained further: small order, or merely outside the subgroup.
+    const kit::PointStatus validated = kit::g1_validate_bytes(b.data, b.len);
+    return validated != kit::PointStatus::ok ? code_of(validated) : kOutsideSubgroup;
+}
+
+[[noreturn]] void length_error(lua_State *L, size_t len, size_t expected) {
+    error(L, "Octet length %u instead of %u bytes", static_cast<unsigned>(len),
+          static_cast<unsigned>(expected));
+    lerror(L, "%s", "Invalid octet length to parse an ECP point");
+}
+
+int new_from_bytes(lua_State *L, const octet *o) {
+    const point_bytes b = point_bytes_of(o);
+    if (is_infinity_form(b)) {
+        push_point(L, kit::g1_infinity(), true);
+        return 1;
+    }
+    if (b.len > kit::kG1UncompressedBytes) length_error(L, b.len, kit::kG1UncompressedBytes);
+    kit::G1 p;
+    const int code = validation_code(p, b);
+    if (code == code_of(kit::PointStatus::short_input) ||
+        code == code_of(kit::PointStatus::too_long))
+        length_error(L, b.len, form_length(b));
+    if (code != 0) {
+        error(L, "ECP point validation returns %i", code);
+        lerror(L, "%s", "Octet is not a valid ECP (point is not on this curve)");
+    }
+    push_point(L, p, true);
+    return 1;
+}
+
+// x is reduced modulo p; the point has even y, or is the point at infinity when x³ + 15 is not
+// a non-zero square.
+int new_from_x(lua_State *L, const big *x) {
+    if (x->doublesize)
+        lerror(L, "%s", "cannot create ECP point from double BIG numbers, need modulo");
+    kit::big384 reduced;
+    if (kit::big384_mod(reduced, *x->val, kit::big384_prime_modulus()) != kit::big384_status::ok)
+        lerror(L, "NULL variable in %s", "lua_new_ecp");
+    std::array<uint64_t, 6> limbs;
+    std::memcpy(limbs.data(), reduced.limb, sizeof reduced.limb);
+    kit::G1 p;
+    if (!kit::g1_from_x(p, kit::fp_from_limbs(limbs)))
+        warning(L, "%s", "new ECP value out of curve (points to infinity)");
+    push_point(L, p, kit::g1_in_subgroup_vartime(p) != 0);
+    return 1;
+}
+
+// ---- Class functions and methods ----
+
+int lua_new_ecp(lua_State *L) {
+    if (luaL_testudata(L, 1, BIG_TYPE_NAME)) return new_from_x(L, big_arg(L, 1));
+    return new_from_bytes(L, o_arg(L, 1));
+}
+
+int ecp_get_infinity(lua_State *L) {
+    push_point(L, kit::g1_infinity(), true);
+    return 1;
+}
+
+int ecp_generator(lua_State *L) {
+    push_point(L, kit::g1_generator(), true);
+    return 1;
+}
+
+int ecp_order(lua_State *L) {
+    *big_init(L, big_new(L)) = kit::big384_order;
+    return 1;
+}
+
+int ecp_isinf(lua_State *L) {
+    lua_pushboolean(L, kit::g1_is_infinity(ecp_arg(L, 1)->val) != 0);
+    return 1;
+}
+
+int ecp_mapit(lua_State *L) {
+    const point_bytes h = hash_arg(L, 1, "ECP");
+    func(L, "mapit on o->len %u", static_cast<unsigned>(h.len));
+    kit::G1 p;
+    if (!kit::g1_map_vartime(p, h.data))
+        lerror(L, "%s", "ECP.mapit(): no point found for this hash");
+    push_point(L, p, true);
+    return 1;
+}
+
+int ecp_validate(lua_State *L) {
+    kit::G1 p;
+    lua_pushboolean(L, validation_code(p, point_bytes_of(o_arg(L, 1))) == 0);
+    return 1;
+}
+
+int ecp_add(lua_State *L) {
+    const ecp *a = ecp_arg(L, 1);
+    const ecp *b = ecp_arg(L, 2);
+    push_point(L, kit::g1_add(a->val, b->val), a->in_subgroup && b->in_subgroup);
+    return 1;
+}
+
+int ecp_sub(lua_State *L) {
+    const ecp *a = ecp_arg(L, 1);
+    const ecp *b = ecp_arg(L, 2);
+    push_point(L, kit::g1_sub(a->val, b->val), a->in_subgroup && b->in_subgroup);
+    return 1;
+}
+
+// A point outside the subgroup is multiplied by the whole scalar, without the endomorphism that
+// only holds on the subgroup.
+int ecp_mul(lua_State *L) {
+    const ecp *p = ecp_arg(L, 1);
+    const big_scalar k(L, 2, "cannot multiply ECP point with double BIG numbers, need modulo");
+    const kit::G1 product =
+        p->in_subgroup ? kit::g1_mul(p->val, k.value) : kit::g1_mul_any(p->val, k.value);
+    push_point(L, product, p->in_subgroup != 0);
+    return 1;
+}
+
+int ecp_affine(lua_State *L) {
+    const ecp *p = ecp_arg(L, 1);
+    push_point(L, kit::g1_affine(p->val), p->in_subgroup != 0);
+    return 1;
+}
+
+int ecp_negative(lua_State *L) {
+    const ecp *p = ecp_arg(L, 1);
+    push_point(L, kit::g1_neg(p->val), p->in_subgroup != 0);
+    return 1;
+}
+
+int ecp_double(lua_State *L) {
+    const ecp *p = ecp_arg(L, 1);
+    push_point(L, kit::g1_dbl(p->val), p->in_subgroup != 0);
+    return 1;
+}
+
+int ecp_octet(lua_State *L) {
+    const ecp *p = ecp_arg(L, 1);
+    octet *o = o_new(L, kSerialisedLength + kOctetSpare);
+    _ecp_to_octet(o, p);
+    return 1;
+}
+
+int ecp_output(lua_State *L) {
+    uint8_t bytes[kit::kG1CompressedBytes];
+    const size_t len = kit::g1_to_bytes(bytes, ecp_arg(L, 1)->val);
+    push_point_hex(L, bytes, len);
+    return 1;
+}
+
+// The coordinates are read in affine form, to which the point is normalised in place.
+int ecp_get_x(lua_State *L) {
+    ecp *p = ecp_arg(L, 1);
+    p->val = kit::g1_affine(p->val);
+    push_fp_to_big(L, p->val.x);
+    return 1;
+}
+
+int ecp_get_y(lua_State *L) {
+    ecp *p = ecp_arg(L, 1);
+    p->val = kit::g1_affine(p->val);
+    push_fp_to_big(L, p->val.y);
+    return 1;
+}
+
+int ecp_eq(lua_State *L) {
+    const ecp *a = ecp_arg(L, 1);
+    const ecp *b = ecp_arg(L, 2);
+    lua_pushboolean(L, kit::g1_eq(a->val, b->val) != 0);
+    return 1;
+}
+
+int ecp_destroy(lua_State *L) {
+    auto *p = static_cast<ecp *>(pairing_collected(L, kEcpClass, sizeof(ecp)));
+    if (!p) return 0;
+    func(L, "%s", "   ecp wipe");
+    pairing_wipe(&p->val, sizeof p->val);
+    p->in_subgroup = 0;
+    return 0;
+}
+
+const luaL_Reg class_functions[] = {
+    {"new", lua_new_ecp},
+    {"inf", ecp_get_infinity},
+    {"infinity", ecp_get_infinity},
+    {"isinf", ecp_isinf},
+    {"order", ecp_order},
+    {"mapit", ecp_mapit},
+    {"generator", ecp_generator},
+    {"G", ecp_generator},
+    {"add", ecp_add},
+    {"sub", ecp_sub},
+    {"mul", ecp_mul},
+    {"validate", ecp_validate},
+    {"octets", ecp_octets},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg methods[] = {
+    {"affine", ecp_affine}, {"negative", ecp_negative}, {"double", ecp_double},
+    {"isinf", ecp_isinf},   {"isinfinity", ecp_isinf},  {"octet", ecp_octet},
+    {"add", ecp_add},       {"__add", ecp_add},         {"sub", ecp_sub},
+    {"__sub", ecp_sub},     {"mul", ecp_mul},           {"__mul", ecp_mul},
+    {"x", ecp_get_x},       {"y", ecp_get_y},           {"eq", ecp_eq},
+    {"__eq", ecp_eq},       {"__gc", ecp_destroy},      {"__tostring", ecp_output},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+// ---- Native services ----
+
+ecp *ecp_new(lua_State *L) {
+    return pairing_new(L, kEcpClass, ecp{kCoordinateSize, kSerialisedLength, 1, kit::g1_infinity()},
+                       "Error allocating new ecp in ecp_new");
+}
+
+ecp *ecp_arg(lua_State *L, int i) {
+    return inline_arg<ecp>(L, i, kEcpClass);
+}
+
+const ecp *ecp_test(lua_State *L, int i) {
+    auto *e = static_cast<const ecp *>(object_test(L, i, kEcpClass, sizeof(ecp)));
+    if (!e || object_header_of(const_cast<ecp *>(e))->state != object_state::live) return nullptr;
+    return e;
+}
+
+ecp *ecp_dup(lua_State *L, const ecp *e) {
+    return inline_dup<ecp, ecp_new>(L, e, "ecp_dup");
+}
+
+int _ecp_to_octet(octet *o, const ecp *e) {
+    if (!e) return 1;
+    uint8_t bytes[kit::kG1CompressedBytes];
+    return point_bytes_to_octet(o, bytes, kit::g1_to_bytes(bytes, e->val));
+}
+
+int luaopen_ecp(lua_State *L) {
+    return open_pairing_class(L, kEcpClass, class_functions, methods);
+}

@@ -1,0 +1,270 @@
+// ECP2: the native class of G2 points with the pairing, its native services and the class
+// opener.
+//
+// Multiplication by a BIG is the kit's constant-time multiplication: scalars are often secret.
+// Decoding, the subgroup test, the hash map and the pairing of public points may take variable
+// time.
+#include "classes/ecp2.h"
+
+#include <cstring>
+
+#include "classes/big.h"
+#include "classes/ecp.h"
+#include "classes/fp12.h"
+#include "classes/object.h"
+#include "classes/octet.h"
+#include "classes/pairing_class.h"
+#include "host/config.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "kit/pairing.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+namespace kit = kor::kit;
+
+constexpr uint64_t kCoordinateSize = 112;
+constexpr int64_t kSerialisedLength = 193;
+// A point converted to bytes lands in an OCTET this much larger than its serialised length.
+constexpr int kOctetSpare = 15;
+constexpr kor_class kEcp2Class = {ECP2_TYPE_NAME, "ecp2", luaopen_ecp2, object_tag("ECP2")};
+
+// ---- Objects ----
+
+ecp2 *push_point(lua_State *L, const kit::G2 &q) {
+    ecp2 *e = ecp2_new(L);
+    e->val = q;
+    return e;
+}
+
+// ---- Class functions and methods ----
+
+// The 192-byte form, coordinates below p, or the two-byte form of the point at infinity; the
+// point must lie on the twist and in the subgroup of order r.
+int lua_new_ecp2(lua_State *L) {
+    const point_bytes b = point_bytes_of(o_arg(L, 1));
+    if (!is_infinity_form(b) && b.len != kit::kG2Bytes) {
+        error(L, "Octet length %u instead of %u bytes", static_cast<unsigned>(b.len),
+              static_cast<unsigned>(kit::kG2Bytes));
+        lerror(L, "%s", "Invalid octet length to parse an ECP2 point");
+    }
+    kit::G2 q;
+    if (kit::g2_from_bytes(q, b.data, b.len) != kit::PointStatus::ok)
+        lerror(L, "%s", "Octet doesn't contains a valid ECP2");
+    if (!kit::g2_in_subgroup_vartime(q)) {
+        error(L, "%s", "ECP2 point is not in the subgroup of order r");
+        lerror(L, "%s", "Octet doesn't contains a valid ECP2");
+    }
+    push_point(L, q);
+    return 1;
+}
+
+int ecp2_generator(lua_State *L) {
+    push_point(L, kit::g2_generator());
+    return 1;
+}
+
+int ecp2_get_infinity(lua_State *L) {
+    push_point(L, kit::g2_infinity());
+    return 1;
+}
+
+int ecp2_mapit(lua_State *L) {
+    const point_bytes h = hash_arg(L, 1, "ECP2");
+    kit::G2 q;
+    if (!kit::g2_map_vartime(q, h.data))
+        lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
+    push_point(L, q);
+    return 1;
+}
+
+void push_gt(lua_State *L, const kit::Fp12 &e) {
+    fp12 *f = fp12_new(L);
+    f->val = e;
+    f->in_gt = 1;  // every final exponentiation lands in GT
+}
+
+// e(P, Q) for Q first and P second: the Miller loop and the final exponentiation. Both points
+// are normalised to affine form in place; a point already affine (Z = 1) is left as it is,
+// which spares an inversion and changes nothing it holds.
+int ecp2_millerloop(lua_State *L) {
+    ecp2 *q = ecp2_arg(L, 1);
+    ecp *p = ecp_arg(L, 2);
+    if (!kit::fp2_eq(q->val.z, kit::fp2_one())) q->val = kit::g2_affine(q->val);
+    if (!kit::fp_eq(p->val.z, kit::fp_one())) p->val = kit::g1_affine(p->val);
+    push_gt(L, kit::pairing(q->val, p->val));
+    return 1;
+}
+
+// Pairs handed to the kit at a time: the product needs no memory beyond the stack.
+constexpr int kPairsPerBatch = 8;
+
+// Π e(P_k, Q_k) for the arguments Q1, P1, Q2, P2, ... (each pair in the order of miller): the
+// Miller loops of all pairs multiplied, then one final exponentiation. No argument gives 1; a
+// pair with a point at infinity contributes 1. The arguments are not modified.
+int ecp2_multipair(lua_State *L) {
+    const int args = lua_gettop(L);
+    if (args % 2 != 0) lerror(L, "%s", "ECP2.multipair(): a G2 point without its G1 point");
+    kit::Fp12 f = kit::fp12_one();
+    kit::G2 q[kPairsPerBatch];
+    kit::G1 p[kPairsPerBatch];
+    for (int first = 1; first <= args; first += 2 * kPairsPerBatch) {
+        int used = 0;
+        for (int i = first; i <= args && used < kPairsPerBatch; i += 2, ++used) {
+            q[used] = ecp2_arg(L, i)->val;
+            p[used] = ecp_arg(L, i + 1)->val;
+        }
+        f = kit::fp12_mul(f, kit::pairing_miller_loop_product(q, p, static_cast<size_t>(used)));
+    }
+    push_gt(L, kit::pairing_final_exp(f));
+    return 1;
+}
+
+int ecp2_affine(lua_State *L) {
+    push_point(L, kit::g2_affine(ecp2_arg(L, 1)->val));
+    return 1;
+}
+
+int ecp2_negative(lua_State *L) {
+    push_point(L, kit::g2_neg(ecp2_arg(L, 1)->val));
+    return 1;
+}
+
+int ecp2_isinf(lua_State *L) {
+    lua_pushboolean(L, kit::g2_is_infinity(ecp2_arg(L, 1)->val) != 0);
+    return 1;
+}
+
+int ecp2_octet(lua_State *L) {
+    const ecp2 *q = ecp2_arg(L, 1);
+    octet *o = o_new(L, static_cast<int>(kSerialisedLength) + kOctetSpare);
+    _ecp2_to_octet(o, q);
+    return 1;
+}
+
+int ecp2_output(lua_State *L) {
+    uint8_t bytes[kit::kG2Bytes];
+    const size_t len = kit::g2_to_bytes(bytes, ecp2_arg(L, 1)->val);
+    push_point_hex(L, bytes, len);
+    return 1;
+}
+
+// The stored (projective) coordinates, as they are: affine only after affine().
+int ecp2_get_xr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c0);
+    return 1;
+}
+
+int ecp2_get_xi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c1);
+    return 1;
+}
+
+int ecp2_get_yr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c0);
+    return 1;
+}
+
+int ecp2_get_yi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c1);
+    return 1;
+}
+
+int ecp2_get_zr(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c0);
+    return 1;
+}
+
+int ecp2_get_zi(lua_State *L) {
+    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c1);
+    return 1;
+}
+
+int ecp2_add(lua_State *L) {
+    const ecp2 *a = ecp2_arg(L, 1);
+    const ecp2 *b = ecp2_arg(L, 2);
+    push_point(L, kit::g2_add(a->val, b->val));
+    return 1;
+}
+
+int ecp2_sub(lua_State *L) {
+    const ecp2 *a = ecp2_arg(L, 1);
+    const ecp2 *b = ecp2_arg(L, 2);
+    push_point(L, kit::g2_sub(a->val, b->val));
+    return 1;
+}
+
+// Both points are normalised to affine form in place.
+int ecp2_eq(lua_State *L) {
+    ecp2 *a = ecp2_arg(L, 1);
+    ecp2 *b = ecp2_arg(L, 2);
+    a->val = kit::g2_affine(a->val);
+    b->val = kit::g2_affine(b->val);
+    lua_pushboolean(L, kit::g2_eq(a->val, b->val) != 0);
+    return 1;
+}
+
+int ecp2_mul(lua_State *L) {
+    const ecp2 *q = ecp2_arg(L, 1);
+    const big_scalar k(L, 2, "cannot multiply ECP2 point with double BIG numbers, need modulo");
+    push_point(L, kit::g2_mul(q->val, k.value));
+    return 1;
+}
+
+int ecp2_destroy(lua_State *L) {
+    auto *q = static_cast<ecp2 *>(pairing_collected(L, kEcp2Class, sizeof(ecp2)));
+    if (!q) return 0;
+    func(L, "%s", "   ecp2 wipe");
+    pairing_wipe(&q->val, sizeof q->val);
+    return 0;
+}
+
+const luaL_Reg class_functions[] = {
+    {"new", lua_new_ecp2},     {"generator", ecp2_generator}, {"G", ecp2_generator},
+    {"mapit", ecp2_mapit},     {"inf", ecp2_get_infinity},    {"infinity", ecp2_get_infinity},
+    {"pair", ecp2_millerloop}, {"loop", ecp2_millerloop},     {"miller", ecp2_millerloop},
+    {"ate", ecp2_millerloop},  {"multipair", ecp2_multipair}, {nullptr, nullptr},
+};
+
+const luaL_Reg methods[] = {
+    {"affine", ecp2_affine},     {"negative", ecp2_negative},
+    {"isinf", ecp2_isinf},       {"isinfinity", ecp2_isinf},
+    {"octet", ecp2_octet},       {"xr", ecp2_get_xr},
+    {"xi", ecp2_get_xi},         {"yr", ecp2_get_yr},
+    {"yi", ecp2_get_yi},         {"zr", ecp2_get_zr},
+    {"zi", ecp2_get_zi},         {"add", ecp2_add},
+    {"__add", ecp2_add},         {"sub", ecp2_sub},
+    {"__sub", ecp2_sub},         {"eq", ecp2_eq},
+    {"__eq", ecp2_eq},           {"mul", ecp2_mul},
+    {"__mul", ecp2_mul},         {"__gc", ecp2_destroy},
+    {"__tostring", ecp2_output}, {nullptr, nullptr},
+};
+
+}  // namespace
+
+// ---- Native services ----
+
+ecp2 *ecp2_new(lua_State *L) {
+    return pairing_new(L, kEcp2Class, ecp2{kCoordinateSize, kSerialisedLength, kit::g2_infinity()},
+                       "Error allocating new ecp2 in ecp2_new");
+}
+
+ecp2 *ecp2_arg(lua_State *L, int i) {
+    return inline_arg<ecp2>(L, i, kEcp2Class);
+}
+
+ecp2 *ecp2_dup(lua_State *L, const ecp2 *e) {
+    return inline_dup<ecp2, ecp2_new>(L, e, "ecp2_dup");
+}
+
+int _ecp2_to_octet(octet *o, const ecp2 *e) {
+    if (!e) return 1;
+    uint8_t bytes[kit::kG2Bytes];
+    return point_bytes_to_octet(o, bytes, kit::g2_to_bytes(bytes, e->val));
+}
+
+int luaopen_ecp2(lua_State *L) {
+    return open_pairing_class(L, kEcp2Class, class_functions, methods);
+}

@@ -1,0 +1,319 @@
+#include "classes/encoding.h"
+
+#include <cstring>
+
+#include "classes/octet.h"
+#include "host/context.h"
+#include "host/log.h"
+#include "host/memory.h"
+#include "kit/base58.h"
+#include "kit/codec.h"
+#include "kit/wipe.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+using kor::kit::B64decoded_len;
+using kor::kit::B64encoded_len;
+using kor::kit::base58_decode_vartime;
+using kor::kit::base58_digit_value_vartime;
+using kor::kit::base58_encode_vartime;
+using kor::kit::base64_decode;
+using kor::kit::base64_encode;
+using kor::kit::base64_is_decodable;
+using kor::kit::bin_decode;
+using kor::kit::bin_encode;
+using kor::kit::buf2hex;
+using kor::kit::hex2buf;
+using kor::kit::is_base58;
+using kor::kit::is_base64;
+using kor::kit::is_bin;
+using kor::kit::is_hex;
+using kor::kit::is_url64;
+using kor::kit::U64decode;
+using kor::kit::U64encode;
+using kor::kit::U64encoded_len;
+
+namespace {
+
+constexpr size_t kMaxBinaryText = 2048000;
+
+// Work space of the memory manager, wiped and released however the function
+// leaves (script errors unwind through destructors).
+class scratch {
+   public:
+    scratch(lua_State *L, size_t size, const char *owner)
+        : data_(static_cast<char *>(kor_memory_alloc(size))), size_(size) {
+        if (!data_) lerror(L, "NULL variable in %s", owner);
+    }
+    ~scratch() {
+        kor::kit::wipe_zero(data_, size_);
+        kor_memory_free(data_);
+    }
+    scratch(const scratch &) = delete;
+    scratch &operator=(const scratch &) = delete;
+    char *data() const { return data_; }
+    size_t size() const { return size_; }
+
+   private:
+    char *data_;
+    size_t size_;
+};
+
+// Argument 1 read as a text (a number as its decimal text), or the
+// interpreter's argument error with the given message.
+const char *text_arg(lua_State *L, size_t *len, const char *expected) {
+    if (!lua_isstring(L, 1)) luaL_argerror(L, 1, expected);
+    return lua_tolstring(L, 1, len);
+}
+
+int push_recognised(lua_State *L, size_t len, size_t minimum, const char *refusal) {
+    bool yes = len > 0 && len >= minimum;
+    if (!yes) func(L, "%s", refusal);
+    lua_pushboolean(L, yes);
+    return 1;
+}
+
+size_t recognised_base58(lua_State *L, const char *text, size_t len) {
+    size_t n = is_base58(text, len);
+    if (n) return n;
+    for (size_t i = 0; i < len; i++) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (base58_digit_value_vartime(c) >= 0) continue;
+        func(L, "%s", c & 0x80 ? "high-bit set on invalid digit" : "invalid base58 digit");
+        break;
+    }
+    return 0;
+}
+
+int push_false(lua_State *L) {
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// Pushes the text that encode writes into a buffer of room bytes; encode
+// returns the text's length.
+template <typename Encode>
+int push_encoded(lua_State *L, size_t room, Encode encode) {
+    luaL_Buffer b;
+    char *p = luaL_buffinitsize(L, &b, room);
+    luaL_pushresultsize(&b, encode(p));
+    return 1;
+}
+
+int o_is_hex(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    return push_recognised(L, is_hex(text, len), 1, "string is not a valid hex sequence");
+}
+
+int o_is_base64(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    return push_recognised(L, is_base64(text, len), 4, "string is not a valid base64 sequence");
+}
+
+int o_is_url64(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    return push_recognised(L, is_url64(text, len), 3, "string is not a valid url64 sequence");
+}
+
+int o_is_base58(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    return push_recognised(L, recognised_base58(L, text, len), 1,
+                           "string is not a valid base58 sequence");
+}
+
+int o_is_bin(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    return push_recognised(L, is_bin(text, len), 1, "string is not a valid binary sequence");
+}
+
+// Refusals answer false after an error line instead of raising.
+int o_from_hex(lua_State *L) {
+    if (!lua_isstring(L, 1)) {
+        error(L, "%s :: invalid argument", "from_hex");
+        return push_false(L);
+    }
+    size_t len = 0;
+    const char *text = lua_tolstring(L, 1, &len);
+    size_t digits = is_hex(text, len);
+    func(L, "hex string sequence length: %u", static_cast<unsigned>(digits));
+    if (!digits) {
+        error(L, "%s :: string is not a valid hex sequence", "from_hex");
+        return push_false(L);
+    }
+    if (digits > static_cast<size_t>(MAX_OCTET)) {
+        error(L, "hex sequence too long: %u bytes", static_cast<unsigned>(digits / 2));
+        return push_false(L);
+    }
+    if (digits % 2) {
+        error(L, "%s", "hex sequence has an odd number of digits");
+        return push_false(L);
+    }
+    octet *o = o_new_bytes(L, digits / 2);
+    o->len = static_cast<int32_t>(hex2buf(o->val, text, len));
+    return 1;
+}
+
+int o_from_base64(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "base64 string expected");
+    if (!is_base64(text, len) || !base64_is_decodable(text, len))
+        lerror(L, "%s", "base64 string contains invalid characters");
+    octet *o = o_new_bytes(L, 3 * len);
+    o->len = static_cast<int32_t>(base64_decode(o->val, text, len));
+    return 1;
+}
+
+int o_from_url64(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "url64 string expected");
+    if (!is_url64(text, len)) lerror(L, "%s", "url64 string contains invalid characters");
+    // A final group of one character holds six bits, no whole byte: the text was cut short.
+    if (len % 4 == 1)
+        lerror(L, "url64 string cannot be decoded whole: %u characters",
+               static_cast<unsigned>(len));
+    octet *o = o_new_bytes(L, B64decoded_len(len));
+    o->len = static_cast<int32_t>(U64decode(o->val, text, len));
+    return 1;
+}
+
+// Every character gives at most one byte (a leading "1" exactly one), so the
+// text's length is room enough.
+int o_from_base58(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "base58 string expected");
+    if (!recognised_base58(L, text, len))
+        lerror(L, "%s", "base58 string contains invalid characters");
+    scratch work(L, len, "from_base58");
+    size_t bytes = 0;
+    if (!base58_decode_vartime(text, len, reinterpret_cast<uint8_t *>(work.data()), work.size(),
+                               &bytes)) {
+        // The text may be a mistyped secret: show it only at the highest verbosity.
+        if (get_debug() > 2) lerror(L, "Error in conversion from base58 for string: %s", text);
+        lerror(L, "Error in conversion from base58 for string: (%u characters)",
+               static_cast<unsigned>(len));
+    }
+    push_buffer_to_octet(L, work.data(), static_cast<int>(bytes));
+    return 1;
+}
+
+int o_from_bin(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "binary string sequence expected");
+    size_t counted = is_bin(text, len);
+    if (counted == 0 || counted > kMaxBinaryText) {
+        error(L, "invalid binary sequence size: %u", static_cast<unsigned>(counted));
+        lerror(L, "%s", "operation aborted");
+    }
+    octet *o = o_new_bytes(L, counted + 4);
+    o->len = static_cast<int32_t>(bin_decode(o->val, text, len));
+    return 1;
+}
+
+int o_from_string(lua_State *L) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, "string expected");
+    size_t used = strnlen(text, len);
+    if (used == 0 || used > static_cast<size_t>(MAX_OCTET)) {
+        error(L, "%s: invalid string size: %u", "from_string", static_cast<unsigned>(used));
+        lerror(L, "%s", "operation aborted");
+    }
+    push_buffer_to_octet(L, text, static_cast<int>(used));
+    return 1;
+}
+
+}  // namespace
+
+void push_octet_to_hex_string(lua_State *L, const octet *o) {
+    auto len = static_cast<size_t>(o->len);
+    push_encoded(L, 2 * len + 1, [&](char *p) {
+        buf2hex(p, o->val, len);
+        return 2 * len;
+    });
+}
+
+int o_to_hex(lua_State *L) {
+    push_octet_to_hex_string(L, o_arg(L, 1));
+    return 1;
+}
+
+int o_to_base64(lua_State *L) {
+    const octet *o = o_arg(L, 1);
+    if (o->len == 0) lerror(L, "%s", "base64 cannot encode an empty string");
+    auto len = static_cast<size_t>(o->len);
+    return push_encoded(L, B64encoded_len(len),
+                        [&](char *p) { return base64_encode(p, o->val, len); });
+}
+
+int o_to_url64(lua_State *L) {
+    const octet *o = o_arg(L, 1);
+    if (o->len == 0) lerror(L, "%s", "url64 cannot encode an empty string");
+    auto len = static_cast<size_t>(o->len);
+    return push_encoded(L, U64encoded_len(len) + 1,
+                        [&](char *p) { return U64encode(p, o->val, len); });
+}
+
+// Twice the byte count is room for any input of three bytes or more.
+int o_to_base58(lua_State *L) {
+    const octet *o = o_arg(L, 1);
+    if (o->len == 0) lerror(L, "%s", "base58 cannot encode an empty string");
+    if (o->len < 3) lerror(L, "%s", "base58 cannot encode octets smaller than 3 bytes");
+    auto len = static_cast<size_t>(o->len);
+    luaL_Buffer b;
+    char *p = luaL_buffinitsize(L, &b, 2 * len);
+    size_t text_len = 0;
+    if (!base58_encode_vartime(reinterpret_cast<const uint8_t *>(o->val), len, p, 2 * len,
+                               &text_len))
+        lerror(L, "%s: base58 encoding failed", "to_base58");
+    luaL_pushresultsize(&b, text_len);
+    return 1;
+}
+
+int o_to_string(lua_State *L) {
+    const octet *o = o_arg(L, 1);
+    lua_pushlstring(L, o->val, strnlen(o->val, static_cast<size_t>(o->len)));
+    return 1;
+}
+
+int o_to_bin(lua_State *L) {
+    const octet *o = o_arg(L, 1);
+    auto len = static_cast<size_t>(o->len);
+    return push_encoded(L, 8 * len + 1, [&](char *p) {
+        bin_encode(p, o->val, len);
+        return 8 * len;
+    });
+}
+
+const luaL_Reg octet_encoding_functions[] = {
+    {"is_hex", o_is_hex},
+    {"is_base64", o_is_base64},
+    {"is_url64", o_is_url64},
+    {"is_base58", o_is_base58},
+    {"is_bin", o_is_bin},
+    {"from_hex", o_from_hex},
+    {"from_base64", o_from_base64},
+    {"from_url64", o_from_url64},
+    {"from_base58", o_from_base58},
+    {"from_string", o_from_string},
+    {"from_str", o_from_string},
+    {"from_bin", o_from_bin},
+    {"hex", o_from_hex},
+    {"base64", o_from_base64},
+    {"url64", o_from_url64},
+    {"base58", o_from_base58},
+    {"string", o_from_string},
+    {"str", o_from_string},
+    {"bin", o_from_bin},
+    {"to_hex", o_to_hex},
+    {"to_base64", o_to_base64},
+    {"to_url64", o_to_url64},
+    {"to_base58", o_to_base58},
+    {"to_string", o_to_string},
+    {"to_str", o_to_string},
+    {"to_bin", o_to_bin},
+    {nullptr, nullptr},
+};
