@@ -42,12 +42,26 @@ local function refuses_data_keys()
     return trust == 'keys'
 end
 
+local function untrusted(what) return 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS' end
+
 -- Fails, or warns, when key (what names it: "the public key of 'Alice'")
 -- came from DATA; a missing key is left to the statement's own checks.
 function KOR.check_key_origin(what, key)
     local strict = refuses_data_keys()
     if not KOR.from_data(key) then return end
-    local message = 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS'
-    KOR.assert(not strict, message)
-    KOR.warn(message)
+    KOR.assert(not strict, untrusted(what))
+    KOR.warn(untrusted(what))
+end
+
+-- The key a verification depends on (a signer's public key, an issuer's
+-- verifier, a petition owner's key), returned when it may be used: one read
+-- from KEYS, or made in the run, always; one read from DATA only under the
+-- rule set trust data, and then with a warning. what names the key in the
+-- messages ("the verifier of the issuer"); a missing key is returned as it
+-- is, for the statement's own check.
+function KOR.trusted_key(value, what)
+    if not KOR.from_data(value) then return value end
+    KOR.assert(CONF.trust == 'data', untrusted(what))
+    KOR.warn(untrusted(what) .. '; taken under the rule set trust data')
+    return value
 end
