@@ -1,0 +1,82 @@
+-- The Korscript parser: its state machine and the reading of a program's
+-- lines into statements.
+
+return function(KOR, engine)
+    local program_error = engine.program_error
+
+    -- The parser's state machine: Rule and Scenario lines come first, then
+    -- Given, When and Then blocks in that order; And stays in the block.
+    local EVENTS = {
+        { name = 'enter_rule', from = { 'init', 'rule', 'scenario' }, to = 'rule' },
+        { name = 'enter_scenario', from = { 'init', 'rule', 'scenario' }, to = 'scenario' },
+        { name = 'enter_given', from = { 'init', 'rule', 'scenario', 'given' }, to = 'given' },
+        { name = 'enter_when', from = { 'given', 'when' }, to = 'when' },
+        { name = 'enter_then', from = { 'given', 'when', 'then' }, to = 'then' },
+        { name = 'enter_and', from = 'given', to = 'given' },
+        { name = 'enter_and', from = 'when', to = 'when' },
+        { name = 'enter_and', from = 'then', to = 'then' },
+    }
+
+    local CALLBACKS = {
+        onrule = function(_, _, _, _, ctx) set_rule(ctx) end,
+        onscenario = function(_, _, _, _, ctx) set_scenario(ctx) end,
+        ongiven = function(...) set_sentence(...) end,
+        onwhen = function(...) set_sentence(...) end,
+        onthen = function(...) set_sentence(...) end,
+    }
+
+    function KOR:begin()
+        self.id = 0
+        self.AST = {}
+        self.traceback = {}
+        self.checks = { version = false }
+        self.OK = true
+        IN = { KEYS = {} }
+        TMP = {}
+        ACK = {}
+        OUT = {}
+        self.CODEC = {}
+        self.DATA_ORIGIN = engine.data_origin_table()
+        WHO = nil
+        collectgarbage('collect')
+        self.machine = MACHINE.create({ initial = 'init', events = EVENTS, callbacks = CALLBACKS })
+        return true
+    end
+
+    local MIN_PROGRAM = #'and debug'
+
+    local function parse_line(self, line)
+        local prefix = parse_prefix(line)
+        KOR.assert(prefix, 'Invalid Korscript line: ' .. line)
+        self.OK = true
+        exitcode(0)
+        local transition = self.machine['enter_' .. prefix]
+        KOR.assert(luatype(transition) == 'function', 'Invalid Korscript prefix: ' .. prefix)
+        local entered = transition(self.machine, { msg = line, Z = self })
+        local refused = '\n    Invalid transition from ' .. self.machine.current .. ' to Rule block'
+        KOR.assert(entered, line .. refused)
+    end
+
+    -- Line feeds before the first line, which the line iterator trims away.
+    local function leading_lines(text)
+        local _, count = string.gsub(string.match(text, '^%s*'), '\n', '')
+        return count
+    end
+
+    function KOR:parse(text)
+        if #text < MIN_PROGRAM then
+            KOR.warn('Korscript text too short to parse')
+            return false
+        end
+        self.line = leading_lines(text)
+        for line in korscript_newline_iter(text) do
+            self.line = self.line + 1
+            if not korscript_isempty(line) and not korscript_iscomment(line) then
+                local ok, err = pcall(parse_line, self, line)
+                if not ok then program_error(self.line, line, err) end
+            end
+        end
+        collectgarbage('collect')
+        return true
+    end
+end

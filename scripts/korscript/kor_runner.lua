@@ -1,0 +1,236 @@
+-- The Korscript run loop: decodes DATA and KEYS, runs the parsed statements
+-- in order and prints OUT.
+
+return function(KOR, engine, guard)
+    local ESC = string.char(27)
+    local append_trace, trace_text = engine.append_trace, engine.trace_text
+    local without_position, program_error = engine.without_position, engine.program_error
+
+    -- A number that the interpreter cannot hold as written is refused rather
+    -- than imported changed.
+    local IMPORT_OPTIONS = { exact_numbers = true }
+
+    -- The kind of a decoded document that is not a table of named values; the
+    -- CBOR simple values (null, undefined) are tables of the codec.
+    local function document_kind(value)
+        if value == nil then return 'null' end
+        if luatype(value) ~= 'table' then return luatype(value) end
+        if CBOR and (value == CBOR.null or value == CBOR.undefined) then return tostring(value) end
+        return nil
+    end
+
+    -- The JSON decoder refuses a null or false document as a failure of its own;
+    -- such a document is reported by its kind like any other non-table.
+    local function failed_json_kind(text)
+        if CONF.input.format.name ~= 'json' or not JSON.raw_decode then return nil end
+        local ok, value = pcall(JSON.raw_decode, text)
+        if ok and not value then return value == nil and 'null' or 'boolean' end
+        return nil
+    end
+
+    -- DATA and KEYS hold named values: a document that decodes to anything but a
+    -- table (a number, a text, null) is refused by the name of the input.
+    local function decode_input(name, text)
+        if not text then return {} end
+        local ok, value = pcall(CONF.input.format.fun, text, IMPORT_OPTIONS)
+        local kind = ok and document_kind(value) or (not ok and failed_json_kind(text))
+        if kind then
+            exitcode(1)
+            error(name .. ' must decode to a table, not to ' .. kind, 0)
+        end
+        if ok then return value end
+        exitcode(1)
+        local format = tostring(CONF.input.format.name)
+        error(name .. ' cannot be decoded as ' .. format .. ': ' .. without_position(value), 0)
+    end
+
+    -- The cause a statement left in the trace when it failed without raising.
+    local function last_cause()
+        for i = #KOR.traceback, 1, -1 do
+            local cause = string.match(KOR.traceback[i], '^ERR (.*)')
+            if cause then return cause end
+        end
+        return 'the statement failed'
+    end
+
+    local function report_failure(record, err)
+        if err ~= nil then append_trace(ESC .. '[31;1m[!]' .. ESC .. '[0m ' .. tostring(err)) end
+        KOR_traceback = table.concat(KOR.traceback, '\n')
+        fatal_report(record.source)
+        program_error(record.line, record.source, err ~= nil and err or last_cause())
+    end
+
+    -- True while the run loop is inside a statement, which a full collection
+    -- follows in any case.
+    local in_statement = false
+
+    -- What a statement calls once it has dropped what it consumed: a full
+    -- collection, which inside the run loop is the one that ends the statement,
+    -- so a statement costs one collection however often it asks.
+    function KOR.collect()
+        if not in_statement then collectgarbage('collect') end
+    end
+
+    -- The program as the run loop holds it. A full collection ends every
+    -- statement and walks everything alive, so each record waiting to run would
+    -- cost every collection its two tables and their strings. The queue keeps
+    -- the records instead in one text, each record's fields joined by line feeds
+    -- (no program line holds one), with the position where each record starts
+    -- and its function in two parallel arrays, which a collection walks without
+    -- marking anything new; a record is decoded just before it runs. A record of
+    -- any other shape (a script may have put it into the AST) is kept as it is.
+    -- The queue lives through the run, so that the AST can be given back when
+    -- the run completes.
+    local FIELD = '\n'
+
+    local RECORD_KEYS = { id = true, args = true, source = true, line = true, section = true, hook = true }
+
+    local function is_text(value)
+        return luatype(value) == 'string' and not string.find(value, FIELD, 1, true)
+    end
+
+    local function is_integer(value) return math.type(value) == 'integer' end
+
+    local function plain_args(args)
+        if luatype(args) ~= 'table' or getmetatable(args) ~= nil then return false end
+        local count = 0
+        for _, value in lua_pairs(args) do
+            count = count + 1
+            if not is_text(value) then return false end
+        end
+        return count == #args
+    end
+
+    local function packable(record)
+        if luatype(record) ~= 'table' or getmetatable(record) ~= nil then return false end
+        for key in lua_pairs(record) do
+            if not RECORD_KEYS[key] then return false end
+        end
+        return is_integer(record.id) and is_integer(record.line) and is_text(record.source)
+            and is_text(record.section) and record.hook ~= nil and plain_args(record.args)
+    end
+
+    local function pack_record(record)
+        local fields = { record.id, record.line, record.section, record.source }
+        for i, arg in ipairs(record.args) do fields[4 + i] = arg end
+        return table.concat(fields, FIELD)
+    end
+
+    -- The queue of a program: texts and starts (a record kept as it is has no
+    -- text), hooks and the records kept.
+    local function queue_of(records)
+        local texts, starts, hooks, kept = {}, {}, {}, {}
+        local at = 1
+        for i = 1, #records do
+            local record = records[i]
+            starts[i] = at
+            if packable(record) then
+                local text = pack_record(record)
+                texts[#texts + 1] = text
+                at = at + #text + #FIELD
+                hooks[i] = record.hook
+            else
+                kept[i] = record
+            end
+        end
+        starts[#records + 1] = at
+        return { text = table.concat(texts, FIELD), starts = starts, hooks = hooks, kept = kept,
+                 n = #records }
+    end
+
+    local function record_at(queue, i)
+        local kept = queue.kept[i]
+        if kept ~= nil then return kept end
+        local text, stop = queue.text, queue.starts[i + 1] - 1
+        local fields, at = {}, queue.starts[i]
+        while true do
+            local found = string.find(text, FIELD, at, true)
+            if not found or found >= stop then
+                fields[#fields + 1] = string.sub(text, at, stop - 1)
+                break
+            end
+            fields[#fields + 1] = string.sub(text, at, found - 1)
+            at = found + 1
+        end
+        return {
+            id = math.tointeger(tonumber(fields[1])),
+            line = math.tointeger(tonumber(fields[2])),
+            section = fields[3],
+            source = fields[4],
+            args = { table.unpack(fields, 5) },
+            hook = queue.hooks[i],
+        }
+    end
+
+    -- The records of a queue, as the parser made them.
+    local function records_of(queue)
+        local records = {}
+        for i = 1, queue.n do records[i] = record_at(queue, i) end
+        return records
+    end
+
+    -- The trace line of a record, or nil after the last one.
+    local function trace_line_of(record)
+        if record == nil then return nil end
+        return trace_text(record.source)
+    end
+
+    -- Runs one statement, whose trace line is made, and returns the following
+    -- record and its trace line. Both are made before the collection that ends
+    -- the statement, so that nothing is allocated between that collection and
+    -- the guard of the next statement.
+    local function run_statement(self, record, traced, queue, i)
+        append_trace(traced)
+        local guarded = record.section == 'when' or record.section == 'then'
+        if CONF.heapguard and guarded then guard.heap() end
+        self.OK = true
+        exitcode(0)
+        in_statement = true
+        local ok, err = pcall(record.hook, table.unpack(record.args))
+        in_statement = false
+        if not ok or not self.OK then report_failure(record, not ok and err or nil) end
+        local following = nil
+        if i < queue.n then following = record_at(queue, i + 1) end
+        local next_traced = trace_line_of(following)
+        record = nil
+        collectgarbage('collect')
+        return following, next_traced
+    end
+
+    local function print_out()
+        if luatype(OUT) ~= 'table' then
+            append_trace('<<< Printing OUT (plain format, not a table)')
+            print(OUT)
+            return
+        end
+        append_trace('+++ Adding setup information to { OUT }')
+        if CONF.output.versioning == true then OUT.korrin = { version = VERSION.original } end
+        append_trace('<<< Encoding { OUT } to ' .. CONF.output.format.name)
+        print(CONF.output.format.fun(OUT))
+        append_trace('>>> Encoding successful')
+    end
+
+    function KOR:run()
+        if not self.checks.version then
+            KOR.warn('Korscript is missing version check, please add: rule check version N.N.N')
+        end
+        IN = decode_input('DATA', DATA)
+        IN.KEYS = decode_input('KEYS', KEYS)
+        guard.reset()
+        local queue = queue_of(self.AST)
+        self.AST = {}
+        local record = queue.n > 0 and record_at(queue, 1) or nil
+        local traced = trace_line_of(record)
+        for i = 1, queue.n do
+            record, traced = run_statement(self, record, traced, queue, i)
+        end
+        self.AST = records_of(queue)
+        append_trace('--- Korscript execution completed')
+        print_out()
+        if CONF.output.AST == true then
+            printerr('#+AST_BEGIN')
+            printerr(CONF.output.format.fun(self.AST))
+            printerr('#+AST_END')
+        end
+    end
+end
