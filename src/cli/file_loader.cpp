@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/exit_status.h"
 #include "host/log.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr size_t TEXT_CAP = TEXT_BUFFER - 1;
 
 [[noreturn]] void fail(FILE *stream) {
     if (stream && stream != stdin) std::fclose(stream);
-    std::exit(1);
+    std::exit(EXIT_USAGE);
 }
 
 bool is_stdin_name(const char *name) {

@@ -10,7 +10,7 @@ constexpr size_t TEXT_BUFFER = 2048000;
 // "-" names standard input. Pipes and other unseekable files are read like
 // any other. A first "#!" line is blanked (its line end stays, so that line
 // numbers keep counting it). A file that cannot be opened or read, an empty
-// file and one above the size cap end the process with status 1.
+// file and one above the size cap end the process with the usage status.
 size_t load_file(char *dest, const char *name);
 
 // The name a file is known by in messages: "stdin" for "-".

@@ -12,8 +12,10 @@
 
 #include "cli/banner.h"
 #include "cli/console.h"
+#include "cli/exit_status.h"
 #include "cli/file_loader.h"
 #include "cli/protected.h"
+#include "cli/script_kind.h"
 #include "host/conf_display.h"
 #include "host/config.h"
 #include "host/context.h"
@@ -33,12 +35,13 @@ const char *const USAGE =
     "[ -S seed ] [ -z ] [ -l lib ] [ script.lua ]\n";
 
 const char *const OPTIONS_HELP =
-    "Runs a Lua script, or with -z a Korscript program, read from the file\n"
-    "named last or from standard input (also when the name is -).\n"
+    "Runs a Lua script or a Korscript program, read from the named file or\n"
+    "from standard input (also when the name is -). A .kor file, or one whose\n"
+    "first line is a Korscript block (Rule, Scenario, Given, ...), is Korscript.\n"
     "\n"
     "  -h, --help      print this help and exit\n"
     "  -v, --version   print the version and exit\n"
-    "  -z              the script is Korscript\n"
+    "  -z              the script is Korscript, whatever its name\n"
     "  -c config       configuration string, e.g. debug=0 or debug=3,memmanager=lw\n"
     "  -k file         read KEYS from the file (- for standard input)\n"
     "  -a file         read DATA from the file (- for standard input)\n"
@@ -47,10 +50,14 @@ const char *const OPTIONS_HELP =
     "  -i              interactive console: each read of standard input runs as Lua\n"
     "  -S seed         accepted and ignored; set the seed with -c rngseed=hex:...\n"
     "\n"
-    "NO_COLOR set in the environment turns colour off.\n"
-    "Exit status: 0 after a completed run; 1 for a bad option, an unreadable,\n"
-    "empty or oversize file, a rejected configuration, a failing script or a\n"
-    "result that could not be written.\n";
+    "Colour is used only on a terminal; NO_COLOR set in the environment or\n"
+    "-c color=0 turns it off. Notices and progress lines appear on a terminal,\n"
+    "or from -c debug=2.\n"
+    "\n"
+    "Exit status: 0 after a completed run; 1 for a failing program or a\n"
+    "result that could not be written; 2 for a usage or configuration error\n"
+    "(a bad option, several scripts, an unreadable, empty or oversize file, a\n"
+    "rejected configuration, an unknown -D name).\n";
 
 // The base statement sets by block, and "base" for all of them; any other
 // name is a scenario.
@@ -179,10 +186,16 @@ void parse_options(int argc, char **argv) {
                 break;
             default:
                 error(nullptr, "%s", USAGE);
-                finish(1);
+                finish(EXIT_USAGE);
         }
     }
-    for (int i = optind; i < argc; i++) copy_argument(opts.script_name, argv[i]);
+    // One script per run: a second name would otherwise be silently dropped.
+    if (argc - optind > 1) {
+        error(nullptr, "several scripts named: %s and %s; name one, and run libraries with -l",
+              argv[optind], argv[optind + 1]);
+        finish(EXIT_USAGE);
+    }
+    if (optind < argc) copy_argument(opts.script_name, argv[optind]);
 }
 
 size_t load_named(const char *what, const char *name, char *dest) {
@@ -222,7 +235,7 @@ bool known_scenario(const char *name) {
               opts.scenario);
         error(nullptr, "%s", "Statement sets: given, when, then, base (all three), or a scenario");
         kor_teardown(ctx);
-        finish(1);
+        finish(EXIT_USAGE);
     }
     static char doc[DOC_BUFFER];
     ctx->snprintf(doc, DOC_BUFFER - 1, DOC_PREAMBLE, opts.scenario);
@@ -257,10 +270,23 @@ void load_script() {
         load_file(opts.script, "-");
         func(nullptr, "%s\n--", opts.script);
     }
+    if (!opts.korscript) opts.korscript = is_korscript(opts.script_name, opts.script);
     if (opts.korscript) {
         notice(nullptr, "%s", "Direct Korscript execution");
         func(nullptr, "%s", opts.script);
     }
+}
+
+// A Lua script that does not compile but reads like Korscript was most
+// likely meant as Korscript: the command says how to run it as such.
+void hint_korscript(kor_context *ctx) {
+    if (opts.korscript || !looks_like_korscript(opts.script)) return;
+    lua_State *L = ctx->lua;
+    int status = luaL_loadbufferx(L, opts.script, std::strlen(opts.script), "=script", "t");
+    lua_pop(L, 1);
+    if (status != LUA_ERRSYNTAX) return;
+    error(nullptr, "%s reads like Korscript, not Lua: run it with -z or name it .kor",
+          file_display_name(opts.script_name));
 }
 
 void log_configuration() {
@@ -285,18 +311,28 @@ int run_script(kor_context *ctx) {
     return kor_exec_script_named(ctx, opts.script, name);
 }
 
+// Colour only where someone reads it, and never against NO_COLOR; notices
+// and progress lines at the default verbosity only on a terminal, so that a
+// successful run in a pipeline writes nothing on the error stream.
+void shape_error_stream() {
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const char *no_color = std::getenv("NO_COLOR");
+    set_color(1);
+    set_color_permitted(terminal && !(no_color && *no_color));
+    if (!terminal) set_progress_threshold(2);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     allocate_buffers();
-    const char *no_color = std::getenv("NO_COLOR");
-    set_color(no_color && *no_color ? 0 : 1);
+    shape_error_stream();
     parse_options(argc, argv);
     // The configuration is read once, before the banner, so that its
     // verbosity governs every line.
     if (!kor_configure(given(opts.conf))) {
         error(nullptr, "%s", "Initialisation failed.");
-        finish(1);
+        finish(EXIT_USAGE);
     }
     // The command's own lines follow this verbosity to the end, also after
     // teardown gives the process back the level it had before the run.
@@ -313,7 +349,7 @@ int main(int argc, char **argv) {
     kor_context *ctx = kor_init_configured(keys, data);
     if (!ctx) {
         error(nullptr, "%s", "Initialisation failed.");
-        finish(1);
+        finish(EXIT_REFUSED);
     }
     if (*opts.scenario) document_scenario(ctx);
     if (*opts.lib_name) {
@@ -325,7 +361,10 @@ int main(int argc, char **argv) {
     }
     load_script();
     int status = run_script(ctx);
-    if (status != 0 && !SETTINGS.seccomp) finish(1);
+    if (status != 0 && !SETTINGS.seccomp) {
+        hint_korscript(ctx);
+        finish(EXIT_REFUSED);
+    }
     kor_teardown(ctx);
     set_debug(verbosity);
     act(nullptr, "Time used: %lu \xce\xbcs", static_cast<unsigned long>(elapsed_us(start)));

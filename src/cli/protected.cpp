@@ -93,7 +93,8 @@ int wait_for(pid_t child) {
         return 1;
     }
     if (WIFSIGNALED(status)) {
-        notice(nullptr, "Execution interrupted by signal %d.", WTERMSIG(status));
+        // The one report of a killed child: an error line, shown at every verbosity.
+        error(nullptr, "Execution interrupted by signal %d.", WTERMSIG(status));
         return 1;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

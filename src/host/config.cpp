@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,26 +105,48 @@ enum class key {
     maxmemory
 };
 
+struct key_entry {
+    const char *name;
+    key value;
+    const char *expects;  // what the key takes, for the message of a value it refuses
+};
+
+const key_entry KEYS[] = {
+    {"debug", key::debug, "a verbosity from 0 to 3"},
+    {"verbose", key::debug, "a verbosity from 0 to 3"},
+    {"color", key::color, "0 or 1"},
+    {"seccomp", key::seccomp, "0 or 1"},
+    {"memwipe", key::memwipe, "0 or 1"},
+    {"memmanager", key::memmanager, "sys, lw or je"},
+    {"print", key::print, "mutt, stb or sys"},
+    {"rngseed", key::rngseed, "hex: followed by 128 hexadecimal digits"},
+    {"maxinstructions", key::maxinstructions, "a count, 0 for no limit"},
+    {"maxmemory", key::maxmemory, "a number of bytes, 0 for no limit"},
+};
+
+const key_entry *entry_of(key k) {
+    for (const key_entry &e : KEYS)
+        if (e.value == k) return &e;
+    return nullptr;
+}
+
 key key_of(const char *name) {
-    struct entry {
-        const char *name;
-        key value;
-    };
-    static const entry keys[] = {
-        {"debug", key::debug},
-        {"verbose", key::debug},
-        {"color", key::color},
-        {"seccomp", key::seccomp},
-        {"memwipe", key::memwipe},
-        {"memmanager", key::memmanager},
-        {"print", key::print},
-        {"rngseed", key::rngseed},
-        {"maxinstructions", key::maxinstructions},
-        {"maxmemory", key::maxmemory},
-    };
-    for (const entry &e : keys)
+    for (const key_entry &e : KEYS)
         if (strcasecmp(name, e.name) == 0) return e.value;
     return key::none;
+}
+
+// "HEAD: KEY expects WHAT, not VALUE", or for a value that follows no key,
+// the keys there are.
+void refuse_value(const char *head, key current, const char *value) {
+    const key_entry *e = entry_of(current);
+    if (e)
+        error(nullptr, "%s: %s expects %s, not %s", head, e->name, e->expects, value);
+    else
+        error(nullptr,
+              "%s: %s is not a key (debug, color, seccomp, memwipe, memmanager, print, rngseed, "
+              "maxinstructions, maxmemory)",
+              head, value);
 }
 
 bool apply_number(key current, long n) {
@@ -149,9 +172,12 @@ bool apply_number(key current, long n) {
         case key::maxmemory:
             SETTINGS.maxmemory = n;
             return true;
-        default:
-            error(nullptr, "%s", "Invalid integer configuration");
+        default: {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%ld", n);
+            refuse_value("Invalid integer configuration", current, shown);
             return false;
+        }
     }
 }
 
@@ -162,14 +188,16 @@ bool is_hex_text(const char *s) {
 }
 
 bool apply_seed(const token &t) {
-    constexpr size_t want = 4 + 128;
-    if (t.length != want) {
-        error(nullptr, "Invalid length of random seed: %u (must be %u)",
-              static_cast<unsigned>(t.length / 2), 64u);
+    constexpr size_t prefix = 4, digits = 128;
+    if (t.length < prefix || strncasecmp(t.text, "hex:", prefix) != 0) {
+        error(nullptr, "%s", "Invalid rngseed data prefix (must be hex:)");
         return false;
     }
-    if (strncasecmp(t.text, "hex:", 4) != 0) {
-        error(nullptr, "%s", "Invalid rngseed data prefix (must be hex:)");
+    // The length counts the digits after the prefix, the seed's own bytes.
+    if (t.length != prefix + digits) {
+        error(nullptr,
+              "Invalid length of random seed: %u hexadecimal digits (must be %u, for %u bytes)",
+              static_cast<unsigned>(t.length - prefix), static_cast<unsigned>(digits), 64u);
         return false;
     }
     // A seed that is not hexadecimal would seed the generator from garbage.
@@ -212,7 +240,7 @@ bool apply_identifier(key current, const token &t) {
         case key::rngseed:
             return apply_seed(t);
         default:
-            error(nullptr, "Invalid configuration: %s", v);
+            refuse_value("Invalid configuration", current, v);
             return false;
     }
 }

@@ -12,6 +12,10 @@ namespace {
 
 int verbosity = 1;
 int color = 0;
+int color_permitted = 1;
+// Notices and action lines tell how a run progresses; the command raises
+// their threshold when nobody watches the error stream.
+int progress_threshold = 1;
 
 constexpr size_t LINE_BUFFER = 20480;
 char line_buffer[LINE_BUFFER];
@@ -21,7 +25,7 @@ const char *const YELLOW = "\033[1;33m";
 const char *const GREEN = "\033[1;32m";
 const char *const RESET = "\033[0m";
 
-enum class level { error, warning, notice, act, debug };
+enum class level { error, warning, notice, act, debug, caution };
 
 struct line_style {
     int threshold;
@@ -32,15 +36,20 @@ struct line_style {
 const line_style &style_of(level l) {
     static const line_style styles[] = {
         {0, "[!]", RED},     {2, "[W]", YELLOW},  {1, "[*]", GREEN},
-        {1, " . ", nullptr}, {3, "[D]", nullptr},
+        {1, " . ", nullptr}, {3, "[D]", nullptr}, {1, "[*]", GREEN},
     };
     return styles[static_cast<int>(l)];
+}
+
+int threshold_of(level l, const line_style &s) {
+    bool progress = l == level::notice || l == level::act;
+    return progress && progress_threshold > s.threshold ? progress_threshold : s.threshold;
 }
 
 // Builds "<tag> <format>\n" in the line buffer; the caller's conversions stay live.
 void assemble(const line_style &s, const char *format) {
     constexpr size_t limit = LINE_BUFFER - 1;
-    if (color && s.colour) {
+    if (color && color_permitted && s.colour) {
         if (Z)
             Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, s.tag, RESET, format);
         else
@@ -57,7 +66,7 @@ void log_line(level l, const char *format, va_list args) __attribute__((format(p
 
 void log_line(level l, const char *format, va_list args) {
     const line_style &s = style_of(l);
-    if (!format || verbosity < s.threshold) return;
+    if (!format || verbosity < threshold_of(l, s)) return;
     assemble(s, format);
     // The assembled line is the caller's format between a prefix and a line end:
     // its conversions are the caller's, checked against args where it was called.
@@ -84,7 +93,16 @@ void set_color(int on) {
     color = on;
 }
 int get_color() {
-    return color;
+    return color && color_permitted;
+}
+void set_color_permitted(int on) {
+    color_permitted = on;
+}
+void set_progress_threshold(int level) {
+    progress_threshold = level;
+}
+bool progress_shown() {
+    return verbosity >= progress_threshold && verbosity >= 1;
 }
 
 #define KOR_LOG_FUNCTION(name, lvl)                   \
@@ -100,3 +118,4 @@ KOR_LOG_FUNCTION(warning, level::warning)
 KOR_LOG_FUNCTION(notice, level::notice)
 KOR_LOG_FUNCTION(act, level::act)
 KOR_LOG_FUNCTION(func, level::debug)
+KOR_LOG_FUNCTION(caution, level::caution)

@@ -106,6 +106,7 @@ int script_warn(lua_State *L) {
     return print_arguments(L, target::err, '\n', "[W] ");
 }
 int script_act(lua_State *L) {
+    if (!progress_shown()) return 0;
     return print_arguments(L, target::err, '\n', " .  ");
 }
 

@@ -61,9 +61,9 @@ kor_rng *rng_alloc() {
     }
     if (Z->seed_external) {
         // Shown at the default verbosity: under one seed every key, nonce and iv repeats.
-        notice(nullptr, "%s",
-               "Random seed is external: the generator is deterministic, for tests only "
-               "(every key, nonce and iv repeats from run to run)");
+        caution(nullptr, "%s",
+                "Random seed is external: the generator is deterministic, for tests only "
+                "(every key, nonce and iv repeats from run to run)");
     } else if (!fill_system_seed(Z->seed)) {
         // A partly filled seed would make the run's secrets guessable: stop instead.
         error(nullptr, "%s", "System random source failed, cannot seed the random generator");

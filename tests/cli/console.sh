@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.bash"
 prompt='kor> '
 
 # Standard input closed at once: the notice, one prompt, status 0.
-run -i -c debug=1
+run -i -c debug=2
 expect_status 0 "-i with standard input closed"
 [ "$(cat "$work/out")" = "$prompt" ] || fail "-i with closed input writes exactly one prompt"
 expect_stderr "Interactive console, press ctrl-d to quit." "the console's notice"
@@ -21,7 +21,7 @@ expect_stdout "${prompt}1"$'\n'"2"$'\n'"7x$prompt" "the lines run as one chunk; 
 
 # Chunks that end the console with status 1, and what they log.
 while IFS='|' read -r chunk message; do
-    run_stdin "$chunk" -i -c debug=1
+    run_stdin "$chunk" -i -c debug=2
     expect_status 1 "$chunk"
     expect_stderr "$message" "$chunk"
     expect_stderr "Korrin teardown." "$chunk tears the context down"

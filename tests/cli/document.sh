@@ -20,18 +20,18 @@ expect_status 0 "-D ecdh"
 expect_stdout '{"Given":[],"Scenario":"ecdh","Schemas":{'"$ecdh_schemas"'},"Then":[],"When":{'"$ecdh_when"'}}' \
     "-D ecdh lists the nine When statements and the four schemas, and no Given or Then"
 
-run -c debug=1 -D ecdh
-expect_status 0 "-D ecdh at verbosity 1"
+run -c debug=2 -D ecdh
+expect_status 0 "-D ecdh at verbosity 2"
 expect_stderr "Documentation for scenario: ecdh" "documentation notice"
 
 run -c debug=2 -D json
-expect_status 1 "-D of a name without a scenario module"
+expect_status 2 "-D of a name without a scenario module"
 expect_stdout "" "nothing is printed for an unknown name"
 expect_stderr "Unknown scenario: json" "the unknown name is reported"
 expect_stderr "given, when, then, base" "the error names the base sets"
 
 run -c debug=1 -D "ecdh')--"
-expect_status 1 "a name that is not a plain word fails"
+expect_status 2 "a name that is not a plain word fails"
 expect_stderr "Invalid scenario name: ecdh')--" "a name that is not a plain word is refused"
 expect_stdout "" "nothing is printed for a refused name"
 

@@ -31,9 +31,9 @@ expect_stderr "stdin:1:" "a script from standard input is called stdin"
 
 # The seed decides every key of a run: hidden unless debug=3 asks for secrets.
 echo 'print(1)' >"$work/one.lua"
-run -c "rngseed=hex:$seed" "$work/one.lua"
-expect_stderr "configuration: rngseed=hex:<hidden>" "the seed is hidden at verbosity 1"
-expect_no_stderr "$seed" "the seed is not shown at verbosity 1"
+run -c "debug=2,rngseed=hex:$seed" "$work/one.lua"
+expect_stderr "configuration: debug=2,rngseed=hex:<hidden>" "the seed is hidden at verbosity 2"
+expect_no_stderr "$seed" "the seed is not shown at verbosity 2"
 run -c "debug=3,rngseed=hex:$seed" "$work/one.lua"
 expect_stderr "rngseed=hex:$seed" "verbosity 3 shows the seed"
 

@@ -15,7 +15,7 @@ while IFS=: read -r name file args expected; do
     # shellcheck disable=SC2086
     run -c debug=0 ${args//WORK/$work} "$work/$file"
     if [ "$expected" = refused ]; then
-        expect_status 1 "$name"
+        expect_status 2 "$name"
         expect_stderr "is too big: the limit is $cap bytes" "$name: the refusal says why"
         [ ! -s "$work/out" ] || fail "$name: nothing runs"
     else
@@ -35,7 +35,7 @@ set +e
 cat "$work/over.lua" | "$korrin" -c debug=0 - >"$work/out" 2>"$work/err"
 status=$?
 set -e
-expect_status 1 "a script piped in above the cap"
+expect_status 2 "a script piped in above the cap"
 expect_stderr "stdin is too big" "the piped script is refused"
 
 finish

@@ -3,7 +3,7 @@
 set -e
 source "$(dirname "$0")/lib.bash"
 
-protected=seccomp=1,memmanager=lw,debug=1
+protected=seccomp=1,memmanager=lw,debug=2
 echo 'print("before") local t = {} for i = 1, 64 do t[i] = string.rep("x", 1 << 20) end print("after")' \
     >"$work/hungry.lua"
 
