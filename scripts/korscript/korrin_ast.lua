@@ -131,7 +131,73 @@ local RULES = {
     { 'unknown', 'ignore', 2, function() CONF.parser.strict_match = false end },
 }
 
-local function apply_rule(words)
+-- The settings a rule set line may change, with the values each takes (no
+-- list: any value, checked where it is used). Any other key, or a value not
+-- listed, is refused as the program is read: a mistyped setting would leave
+-- its default in force without a word (rule set trusts data), and a run
+-- cannot tell what the program meant.
+RULE_SETTINGS = {
+    hash = {},
+    heapguard = {},
+    trust = { values = { 'keys', 'data' } },
+}
+
+-- Edits (insertions, deletions, substitutions) that turn a into b.
+local function edit_distance(a, b)
+    local previous = {}
+    for j = 0, #b do previous[j] = j end
+    for i = 1, #a do
+        local current = { [0] = i }
+        for j = 1, #b do
+            local substitution = previous[j - 1]
+            if string.byte(a, i) ~= string.byte(b, j) then substitution = substitution + 1 end
+            current[j] = math.min(previous[j] + 1, current[j - 1] + 1, substitution)
+        end
+        previous = current
+    end
+    return previous[#b]
+end
+
+-- The candidate closest to word; ties go to the first in the list.
+local function nearest(word, candidates)
+    local best, best_distance = nil, math.huge
+    for _, candidate in ipairs(candidates) do
+        local distance = edit_distance(word, candidate)
+        if distance < best_distance then best, best_distance = candidate, distance end
+    end
+    return best
+end
+
+local function setting_names()
+    local names = {}
+    for name in pairs(RULE_SETTINGS) do names[#names + 1] = name end
+    table.sort(names)
+    return names
+end
+
+-- Nil when key may be set to value, else what is wrong with the line.
+local function setting_problem(key, value)
+    local setting = RULE_SETTINGS[key]
+    if setting == nil then
+        return "unknown setting '" .. key .. "', the nearest known is '"
+            .. nearest(key, setting_names()) .. "'"
+    end
+    if setting.values == nil then return nil end
+    for _, allowed in ipairs(setting.values) do
+        if value == allowed then return nil end
+    end
+    return "the setting " .. key .. " takes " .. table.concat(setting.values, ' or ') .. ", not '"
+        .. tostring(value) .. "', the nearest is '" .. nearest(tostring(value), setting.values)
+        .. "'"
+end
+
+local function apply_setting(line, key, value)
+    local problem = setting_problem(key, value)
+    if problem then error('Rule invalid: ' .. problem .. ': ' .. line, 5) end
+    CONF[key] = number_or_word(value)
+end
+
+local function apply_rule(line, words)
     for _, rule in ipairs(RULES) do
         local first, second, needed, effect = rule[1], rule[2], rule[3], rule[4]
         if words[2] == first and words[3] == second and #words > needed then
@@ -140,7 +206,7 @@ local function apply_rule(words)
         end
     end
     if words[2] == 'set' and words[3] and words[4] then
-        CONF[words[3]] = number_or_word(words[4])
+        apply_setting(line, words[3], words[4])
         return true
     end
     return false
@@ -150,7 +216,7 @@ end
 function set_rule(ctx)
     local line = ctx.msg
     local words = strtok(string.lower(trim(string.gsub(line, ' +', ' '))))
-    if not apply_rule(words) then rule_invalid(line) end
+    if not apply_rule(line, words) then rule_invalid(line) end
     KOR.act(line)
 end
 
