@@ -9,9 +9,9 @@
 # sender's private key and the recipient's public key (ECDH on secp256k1),
 # and the message is sealed with AES-GCM, so any change to it is detected;
 # its header names sender and recipient, so it reads only in its direction.
-# Keys that say who a party is belong in KEYS: the rule `rule set trust keys`
-# makes a program fail rather than take a key pair or a peer's public key
-# from DATA, which is written by whoever sent it.
+# Keys that say who a party is belong in KEYS: a program fails rather than
+# take a key pair or a peer's public key from DATA, which is written by
+# whoever sent it (unless it says `rule set trust data`).
 #
 # Usage: examples/ecdh_alice_bob.sh [path/to/korrin]     (default out/build/korrin)
 #        SHOW_DOCUMENTS=1 examples/ecdh_alice_bob.sh     also prints every document,
@@ -69,7 +69,6 @@ printf '{"message":"Dear Bob, the meeting moves to Friday at noon."}' >"$work/al
 party "5. Alice encrypts a message for Bob" alice-to-bob.json \
     -k "$work/alice-keys.json" -a "$work/alice-message.json" <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Alice encrypts a message for Bob
 Given I am 'Alice'
 Given I have my 'keypair'
@@ -84,7 +83,6 @@ KOR
 party "6. Bob decrypts Alice's message" bob-reads.json \
     -k "$work/bob-keys.json" -a "$work/alice-to-bob.json" <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Bob decrypts the message from Alice
 Given I am 'Bob'
 Given I have my 'keypair'
@@ -99,7 +97,6 @@ printf '{"message":"Noted, see you on Friday. Bob"}' >"$work/bob-message.json"
 party "7. Bob encrypts his reply for Alice" bob-to-alice.json \
     -k "$work/bob-keys.json" -a "$work/bob-message.json" <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Bob encrypts his reply for Alice
 Given I am 'Bob'
 Given I have my 'keypair'
@@ -111,7 +108,6 @@ KOR
 party "8. Alice decrypts Bob's reply" alice-reads.json \
     -k "$work/alice-keys.json" -a "$work/bob-to-alice.json" <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Alice decrypts the reply from Bob
 Given I am 'Alice'
 Given I have my 'keypair'

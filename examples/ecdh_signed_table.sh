@@ -7,8 +7,8 @@
 # Alice signs the whole table (ECDSA on secp256k1 over the table's canonical
 # form, the same whatever the order of its fields); Carol needs nothing but
 # Alice's public key to check that not one field was changed. She keeps it
-# in her KEYS (-k), and `rule set trust keys` makes her program fail rather
-# than take a signer's key from DATA, which the sender of the contract wrote.
+# in her KEYS (-k): her program fails rather than take a signer's key from
+# DATA, which the sender of the contract wrote.
 #
 # Usage: examples/ecdh_signed_table.sh [path/to/korrin]     (default out/build/korrin)
 #        SHOW_DOCUMENTS=1 examples/ecdh_signed_table.sh     also prints every document,
@@ -22,7 +22,6 @@ source "$(dirname "$0")/lib.bash" "$@"
 carol_checks() {
     cat <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Carol checks the contract signed by Alice
 Given I have a 'public key' from 'Alice'
 Given I have a 'string dictionary' named 'contract'
@@ -59,7 +58,6 @@ printf '{"contract":{"seller":"Alice","buyer":"Bob","item":"bicycle, blue","pric
 party "3. Alice signs the contract" alice-signed.json \
     -k "$work/alice-keypair.json" -a "$work/contract.json" <<'KOR'
 rule check version 1.0.0
-rule set trust keys
 Scenario 'ecdh': Alice signs the contract
 Given I am 'Alice'
 Given I have my 'keypair'

@@ -33,25 +33,12 @@ function KOR.from_data(value, seen)
     return false
 end
 
--- The trust setting, reached through rule set trust: keys refuses a key from
--- DATA, data (the default) warns about it.
-local function refuses_data_keys()
-    local trust = CONF.trust
-    KOR.assert(trust == nil or trust == 'keys' or trust == 'data',
-        'Invalid trust setting: ' .. tostring(trust) .. ' (must be keys or data)')
-    return trust == 'keys'
-end
+-- The trust setting, rule set trust keys or data, is checked as the program
+-- is read. Only data takes keys from DATA; keys, the default, and anything a
+-- script may have written into CONF by hand take them from KEYS alone.
+local function trusts_data() return CONF.trust == 'data' end
 
 local function untrusted(what) return 'Untrusted key: ' .. what .. ' came from DATA, not from KEYS' end
-
--- Fails, or warns, when key (what names it: "the public key of 'Alice'")
--- came from DATA; a missing key is left to the statement's own checks.
-function KOR.check_key_origin(what, key)
-    local strict = refuses_data_keys()
-    if not KOR.from_data(key) then return end
-    KOR.assert(not strict, untrusted(what))
-    KOR.warn(untrusted(what))
-end
 
 -- The key a verification depends on (a signer's public key, an issuer's
 -- verifier, a petition owner's key), returned when it may be used: one read
@@ -61,7 +48,10 @@ end
 -- is, for the statement's own check.
 function KOR.trusted_key(value, what)
     if not KOR.from_data(value) then return value end
-    KOR.assert(CONF.trust == 'data', untrusted(what))
+    KOR.assert(trusts_data(), untrusted(what))
     KOR.warn(untrusted(what) .. '; taken under the rule set trust data')
     return value
 end
+
+-- The same check where the key itself is not needed.
+function KOR.check_key_origin(what, key) KOR.trusted_key(key, what) end

@@ -84,8 +84,8 @@ end
 -- Checks the public key a statement takes for party (when it names one) and,
 -- when with_keypair is set, own key pair.
 local function check_trust(party, public_key, with_keypair)
-    if with_keypair then KOR.check_key_origin(own_name(), ACK.keypair) end
-    if party ~= nil then KOR.check_key_origin("the public key of '" .. party .. "'", public_key) end
+    if with_keypair then KOR.trusted_key(ACK.keypair, own_name()) end
+    if party ~= nil then KOR.trusted_key(public_key, "the public key of '" .. party .. "'") end
 end
 
 -- The agreed key of own private key and a peer's public key.

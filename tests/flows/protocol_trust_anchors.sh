@@ -42,6 +42,7 @@ verify_contract() {
 }
 
 strict='rule set trust keys'
+lax='rule set trust data'
 alice_key_in_data="Untrusted key: the public key of 'Alice' came from DATA, not from KEYS"
 
 w=$work
@@ -62,42 +63,48 @@ mallory_public=$(sed -E 's/^\{"Mallory":\{"public_key":("[^"]*")\}\}$/\1/' "$w/m
 forged=$(sed -E 's/^\{"Alice":\{(.*)\}\}$/\1/' "$w/mallory-seals.json")
 printf '{"Alice":{"public_key":%s,%s}}' "$mallory_public" "$forged" >"$w/forged.json"
 
-# Attack, default: the run completes, and says where Alice's key came from.
-step bob-reads-forged "$(bob_reads)" "$w/bob-keypair.json" "$w/forged.json" \
-    '{"text":"Alice here: pay Mallory."}'
-warned bob-reads-forged "$alice_key_in_data"
-# Attack, with the rule: refused.
+# Attack, default: refused.
+refused bob-reads-forged "$(bob_reads)" "$w/bob-keypair.json" "$w/forged.json" \
+    "$alice_key_in_data"
 refused bob-reads-forged-strict "$(bob_reads "$strict")" "$w/bob-keypair.json" "$w/forged.json" \
     "$alice_key_in_data"
+# Taken from DATA on purpose: the run completes, and says where Alice's key came from.
+step bob-reads-forged-lax "$(bob_reads "$lax")" "$w/bob-keypair.json" "$w/forged.json" \
+    '{"text":"Alice here: pay Mallory."}'
+warned bob-reads-forged-lax "$alice_key_in_data"
+# A mistyped rule leaves nothing open: the program is not read at all.
+unreadable bob-reads-forged-typo "$(bob_reads 'rule set trusts data')" "$w/bob-keypair.json" \
+    "$w/forged.json" "unknown setting 'trusts', the nearest known is 'trust'"
+unreadable bob-reads-forged-value "$(bob_reads 'rule set trust date')" "$w/bob-keypair.json" \
+    "$w/forged.json" "the setting trust takes keys or data, not 'date'"
 # Alice's public key in KEYS wins over DATA: Mallory's message does not verify.
-refused bob-reads-forged-keys "$(bob_reads "$strict")" "$w/bob-keys.json" "$w/forged.json" \
+refused bob-reads-forged-keys "$(bob_reads)" "$w/bob-keys.json" "$w/forged.json" \
     'Failed verification of integrity for secret message'
 
 # Honest: Alice's message, her key in Bob's KEYS, no warning.
 printf '{"message":"Alice here: the deal stands."}' >"$w/alice-message.json"
-completes alice-seals "$(encrypt_as Alice Alice Bob "$strict")" "$w/alice-keys.json" \
+completes alice-seals "$(encrypt_as Alice Alice Bob)" "$w/alice-keys.json" \
     "$w/alice-message.json"
-step bob-reads-alice "$(bob_reads "$strict")" "$w/bob-keys.json" "$w/alice-seals.json" \
+step bob-reads-alice "$(bob_reads)" "$w/bob-keys.json" "$w/alice-seals.json" \
     '{"text":"Alice here: the deal stands."}'
 not_warned bob-reads-alice 'Untrusted key'
 
-# Own key pair from DATA: warned, or refused with the rule.
+# Own key pair from DATA: refused, or warned under trust data.
 alice_public=$(sed -E 's/^\{"Alice":\{"public_key":("[^"]*")\}\}$/\1/' "$w/alice-public.json")
 sealed=$(sed -E 's/^\{"Alice":\{(.*)\}\}$/\1/' "$w/alice-seals.json")
 printf '{"Alice":{"public_key":%s,%s}}' "$alice_public" "$sealed" >"$w/alice-documents.json"
 merge "$w/bob-keypair.json" "$w/alice-documents.json" >"$w/all-in-data.json"
 bob_pair_in_data="Untrusted key: the key pair of 'Bob' came from DATA, not from KEYS"
-step bob-pair-in-data "$(bob_reads)" "" "$w/all-in-data.json" \
+refused bob-pair-in-data "$(bob_reads)" "" "$w/all-in-data.json" "$bob_pair_in_data"
+step bob-pair-in-data-lax "$(bob_reads "$lax")" "" "$w/all-in-data.json" \
     '{"text":"Alice here: the deal stands."}'
-warned bob-pair-in-data "$bob_pair_in_data"
-warned bob-pair-in-data "$alice_key_in_data"
-refused bob-pair-in-data-strict "$(bob_reads "$strict")" "" "$w/all-in-data.json" \
-    "$bob_pair_in_data"
+warned bob-pair-in-data-lax "$bob_pair_in_data"
+warned bob-pair-in-data-lax "$alice_key_in_data"
 
 # The recipient's key from DATA: Alice would encrypt for Mallory's key.
 sed 's/^{"Mallory":/{"Bob":/' "$w/mallory-public.json" >"$w/bob-public-forged.json"
 merge "$w/bob-public-forged.json" "$w/alice-message.json" >"$w/forged-recipient.json"
-refused alice-writes-forged-strict "$(encrypt_as Alice Alice Bob "$strict")" \
+refused alice-writes-forged "$(encrypt_as Alice Alice Bob)" \
     "$w/alice-keypair.json" "$w/forged-recipient.json" \
     "Untrusted key: the public key of 'Bob' came from DATA, not from KEYS"
 
@@ -106,13 +113,12 @@ printf '{"contract":{"pay":"Mallory 100"}}' >"$w/contract.json"
 completes mallory-signs "$(sign_contract Alice)" "$w/mallory-as-alice.json" "$w/contract.json"
 printf '{"Alice":{"public_key":%s},%s}' "$mallory_public" \
     "$(sed -E 's/^\{(.*)\}$/\1/' "$w/mallory-signs.json")" >"$w/signed-forged.json"
-completes carol-checks-forged "$(verify_contract)" "" "$w/signed-forged.json"
-warned carol-checks-forged "$alice_key_in_data"
-refused carol-checks-forged-strict "$(verify_contract "$strict")" "" "$w/signed-forged.json" \
-    "$alice_key_in_data"
+refused carol-checks-forged "$(verify_contract)" "" "$w/signed-forged.json" "$alice_key_in_data"
+completes carol-checks-forged-lax "$(verify_contract "$lax")" "" "$w/signed-forged.json"
+warned carol-checks-forged-lax "$alice_key_in_data"
 completes alice-signs "$(sign_contract Alice)" "$w/alice-keypair.json" "$w/contract.json"
-step carol-checks-alice "$(verify_contract "$strict")" "$w/alice-public.json" \
+step carol-checks-alice "$(verify_contract)" "$w/alice-public.json" \
     "$w/alice-signs.json" '{"contract":{"pay":"Mallory 100"}}'
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
-echo "protocol trust anchors: keys from DATA warned, refused under the rule"
+echo "protocol trust anchors: keys from DATA refused, warned about under trust data"
