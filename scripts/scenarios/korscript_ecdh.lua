@@ -33,42 +33,89 @@ end
 
 -- Direction headers --------------------------------------------------------
 --
--- Both directions between two key pairs share one session key. Unless the
--- program gives its own header, a message between parties carries a header
--- naming its sender and recipient; it is the authenticated data, so it
--- cannot be altered, and a message handed back to its own sender under the
--- other party's name no longer decrypts. Each name is preceded by its length,
--- so no pair of names reads as another.
+-- Both directions between two key pairs share one session key. A message
+-- between parties carries a header naming its direction: sender and
+-- recipient, or only the recipient when the sending program has no identity,
+-- followed by the program's own header when it set one. The header is the
+-- authenticated data, so it cannot be altered, and a message handed back to
+-- its own sender under the other party's name no longer reads. Each name, and
+-- the program's header, is preceded by its length, so no header reads as
+-- another:
+--   korrin ecdh from 3:Bob to 5:Alice
+--   korrin ecdh to 5:Alice header 10:invoice 42
 
-local DIRECTION_PREFIX = 'korrin ecdh from '
+local FROM_PREFIX = 'korrin ecdh from '
+local TO_PREFIX = 'korrin ecdh to '
+local OWN_HEADER = ' header '
 
 local function named(name) return #name .. ':' .. name end
 
-local function direction_from(sender) return DIRECTION_PREFIX .. named(sender) .. ' to ' end
-
-local function direction_header(sender, recipient)
-    return O.from_string(direction_from(sender) .. named(recipient))
+local function direction_text(sender, recipient)
+    if sender == nil then return TO_PREFIX .. named(recipient) end
+    return FROM_PREFIX .. named(sender) .. ' to ' .. named(recipient)
 end
 
--- The header of a message from own identity to a recipient: the heap's own
--- header when there is one; without an identity the direction is unknown.
+-- The header of a message from own identity (when there is one) to a
+-- recipient, with the heap's header after the direction.
 local function header_for(recipient)
-    if ACK.header ~= nil or WHO == nil then return message_header() end
-    return direction_header(WHO, recipient)
+    local direction = O.from_string(direction_text(WHO, recipient))
+    if ACK.header == nil then return direction end
+    local own = KOR.to_octet(ACK.header)
+    return direction .. O.from_string(OWN_HEADER .. #own .. ':') .. own
 end
 
-local function starts_with(text, prefix) return string.sub(text, 1, #prefix) == prefix end
+-- A length-prefixed field at position at: the field and the position after it.
+local function field_at(text, at)
+    local digits = string.match(text, '^(%d+):', at)
+    if digits == nil or #digits > 7 then return nil end
+    local from, length = at + #digits + 1, tonumber(digits)
+    local field = string.sub(text, from, from + length - 1)
+    if #field ~= length then return nil end
+    return field, from + length
+end
 
--- A header of that form must name the sender, and own identity when known,
--- as recipient; any other header is a peer's and is taken as it is.
+local function starts_at(text, at, word) return string.sub(text, at, at + #word - 1) == word end
+
+-- The parties a header names, { sender (or nil), recipient }, or nil when it
+-- is not a direction header. header is an octet: the direction is text, the
+-- program's header after it may hold any bytes and is only measured.
+local function parse_direction(header)
+    local text, size = O.to_string(header), #header
+    local sender, recipient, at
+    if starts_at(text, 1, FROM_PREFIX) then
+        sender, at = field_at(text, #FROM_PREFIX + 1)
+        if sender == nil or not starts_at(text, at, ' to ') then return nil end
+        recipient, at = field_at(text, at + 4)
+    elseif starts_at(text, 1, TO_PREFIX) then
+        recipient, at = field_at(text, #TO_PREFIX + 1)
+    end
+    if recipient == nil then return nil end
+    if at <= size then
+        if not starts_at(text, at, OWN_HEADER) then return nil end
+        local digits = string.match(text, '^(%d+):', at + #OWN_HEADER)
+        if digits == nil or at + #OWN_HEADER + #digits + tonumber(digits) ~= size then return nil end
+    end
+    return { sender = sender, recipient = recipient }
+end
+
+-- A message read as one from sender must name sender as its sender, or, from
+-- a program without identity, name a recipient other than sender; and it
+-- must name own identity, when known, as its recipient.
 local function check_direction(header, sender)
-    if not starts_with(O.to_string(header), DIRECTION_PREFIX) then return end
+    local parties = parse_direction(header)
+    KOR.assert(parties ~= nil,
+        "Wrong direction: the secret message names neither its sender nor its recipient")
+    local from_sender
+    if parties.sender ~= nil then
+        from_sender = parties.sender == sender
+    else
+        from_sender = parties.recipient ~= sender
+    end
     if WHO == nil then
-        KOR.assert(starts_with(O.to_string(header), direction_from(sender)),
-            "Wrong direction: the secret message was not sent by '" .. sender .. "'")
+        KOR.assert(from_sender, "Wrong direction: the secret message was not sent by '" .. sender .. "'")
         return
     end
-    KOR.assert(header == direction_header(sender, WHO),
+    KOR.assert(from_sender and parties.recipient == WHO,
         "Wrong direction: the secret message was not sent by '" .. sender .. "' to '" .. WHO .. "'")
 end
 
