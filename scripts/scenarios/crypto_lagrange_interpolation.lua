@@ -4,8 +4,10 @@
 -- by Lagrange interpolation at zero.
 --
 -- Every share also carries the quorum of its split, so that composing from
--- too few shares is refused instead of yielding an unrelated value. Shares
--- that carry no quorum (plain { x, y } points) compose without that check.
+-- too few shares is refused instead of yielding an unrelated value, and
+-- shares beyond the quorum are checked to lie on the polynomial the first
+-- quorum defines. Shares that carry no quorum (plain { x, y } points)
+-- compose without those checks.
 
 local lag = { _VERSION = 'crypto_lagrange_interpolation.lua 1.0' }
 
@@ -122,6 +124,17 @@ local function coordinate(entry, name)
     return v % R
 end
 
+-- The value at zero is the secret: a share there (x a multiple of r) would
+-- decide it alone, whatever the other shares say.
+local function abscissa(entry)
+    local x = coordinate(entry, 'x')
+    if x == BIG.new(0) then
+        refuse('compose_shared_secret', 'share ' .. entry.label
+            .. ' has x = 0 modulo the group order, where the secret itself lies')
+    end
+    return x
+end
+
 -- The quorum the shares state, which must be one and the same; nil when no
 -- share states one.
 local function stated_quorum(list)
@@ -144,6 +157,7 @@ local function stated_quorum(list)
     return quorum
 end
 
+-- The shares as points { x, y, label } in order, and the quorum they state.
 local function points_of(shares)
     local fname = 'compose_shared_secret'
     if luatype(shares) ~= 'table' then refuse(fname, 'the shares are not a table') end
@@ -152,40 +166,64 @@ local function points_of(shares)
     local points = {}
     local seen = {}
     for i, entry in lua_ipairs(list) do
-        local x, y = coordinate(entry, 'x'), coordinate(entry, 'y')
+        local x, y = abscissa(entry), coordinate(entry, 'y')
         local key = x:hex()
         if seen[key] then
             refuse(fname, 'shares ' .. seen[key] .. ' and ' .. entry.label .. ' have the same x')
         end
         seen[key] = entry.label
-        points[i] = { x = x, y = y }
+        points[i] = { x = x, y = y, label = entry.label }
     end
     local quorum = stated_quorum(list)
     if quorum ~= nil and #points < quorum then
         refuse(fname, decimal(#points) .. ' shares given, the quorum is ' .. decimal(quorum))
     end
-    return points
+    return points, quorum
 end
 
--- The secret: the sum of y_i · Π_{j≠i} x_j / (x_j - x_i) mod r, every share
--- given taking part. The sign of the q - 1 differences, written x_i - x_j,
--- is carried by the numerator's start.
-function lag.compose_shared_secret(shares)
-    local points = points_of(shares)
-    local start = BIG.new(1)
-    if #points % 2 == 0 then start = R - BIG.new(1) end
-    local secret = BIG.new(0)
+-- The value at t of the polynomial through the points:
+-- Σ y_i · Π_{j≠i} (t - x_j) / (x_i - x_j) mod r.
+local function value_at(points, t)
+    local value = BIG.new(0)
     for i, p in lua_ipairs(points) do
-        local num, den = start, BIG.new(1)
+        local num, den = BIG.new(1), BIG.new(1)
         for j, other in lua_ipairs(points) do
             if j ~= i then
-                num = num * other.x
+                num = num * (t - other.x)
                 den = den * (p.x - other.x)
             end
         end
-        secret = (secret + p.y * BIG.moddiv(num, den, R)) % R
+        value = (value + p.y * BIG.moddiv(num, den, R)) % R
     end
-    return secret
+    return value
+end
+
+local function labels(points)
+    local names = {}
+    for i, p in lua_ipairs(points) do names[i] = p.label end
+    return table.concat(names, ', ')
+end
+
+-- The first quorum shares define the polynomial; every further share must
+-- lie on it, or the shares disagree about the secret.
+local function defining_points(points, quorum)
+    if quorum == nil or #points == quorum then return points end
+    local defining = table.move(points, 1, quorum, 1, {})
+    for i = quorum + 1, #points do
+        local p = points[i]
+        if value_at(defining, p.x) ~= p.y then
+            refuse('compose_shared_secret', 'share ' .. p.label .. ' does not lie on the'
+                .. ' polynomial of shares ' .. labels(defining))
+        end
+    end
+    return defining
+end
+
+-- The secret, the polynomial's value at zero. Shares that state their quorum
+-- are checked against each other; shares that do not all take part.
+function lag.compose_shared_secret(shares)
+    local points, quorum = points_of(shares)
+    return value_at(defining_points(points, quorum), BIG.new(0))
 end
 
 return lag
