@@ -1,4 +1,5 @@
-// The interactive console: one read of standard input is one Lua chunk.
+// The interactive console: what is read from standard input runs as Lua
+// chunks, a statement spread over several lines once it is complete.
 #include "cli/console.h"
 
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr size_t CHUNK_SIZE = 20480;
 const char PROMPT[] = "kor> ";
+const char CONTINUATION[] = ">> ";
 
 // One read of at most size bytes, retried when a signal interrupts it.
 // Returns the byte count, 0 at end of input, or -1 with errno set.
@@ -62,19 +64,49 @@ int console_flush(lua_State *) {
     return 0;
 }
 
-// Runs chunks until end of input (0) or a failing chunk or read (1).
+// A chunk that fails to compile only because its text ends too early, such
+// as the first line of a loop: the console then reads a continuation line.
+bool incomplete(lua_State *L, const char *text, size_t length) {
+    static const char EOF_MARK[] = "<eof>";
+    constexpr size_t MARK = sizeof EOF_MARK - 1;
+    int status = luaL_loadbufferx(L, text, length, "=stdin", "t");
+    size_t n = 0;
+    const char *message = lua_tolstring(L, -1, &n);
+    bool cut_short = status == LUA_ERRSYNTAX && message && n >= MARK &&
+                     std::strcmp(message + n - MARK, EOF_MARK) == 0;
+    lua_pop(L, 1);
+    return cut_short;
+}
+
+// Runs chunks until end of input, each read appended to the text before it
+// while that text is an unfinished statement. A failing chunk is reported
+// and the console goes on; the result is 1 when any chunk or read failed.
 int run_chunks(kor_context *ctx) {
     static char chunk[CHUNK_SIZE + 1];
+    size_t length = 0;
+    int result = 0;
     for (;;) {
-        write_all(PROMPT, sizeof PROMPT - 1);
-        ssize_t got = read_once(chunk, CHUNK_SIZE);
-        if (got == 0) return 0;
+        if (length == 0)
+            write_all(PROMPT, sizeof PROMPT - 1);
+        else
+            write_all(CONTINUATION, sizeof CONTINUATION - 1);
+        ssize_t got = read_once(chunk + length, CHUNK_SIZE - length);
         if (got < 0) {
             error(nullptr, "Error reading standard input: %s", std::strerror(errno));
             return 1;
         }
-        chunk[got] = 0;
-        if (kor_exec_script(ctx, chunk) != 0) return 1;
+        bool at_end = got == 0;
+        length += static_cast<size_t>(got);
+        chunk[length] = 0;
+        if (length == 0) return result;
+        if (!at_end && length < CHUNK_SIZE && incomplete(ctx->lua, chunk, length)) {
+            // A read without its line end still ends a line.
+            if (chunk[length - 1] != '\n' && length < CHUNK_SIZE) chunk[length++] = '\n';
+            continue;
+        }
+        if (kor_exec_script_named(ctx, chunk, "=stdin") != 0) result = 1;
+        length = 0;
+        if (at_end) return result;
     }
 }
 

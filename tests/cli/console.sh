@@ -1,5 +1,6 @@
-# The interactive console (-i) over a pipe: one read of standard input is one
-# Lua chunk, run in one context until end of input or the first failing chunk.
+# The interactive console (-i) over a pipe: what is read from standard input
+# runs as Lua chunks in one context until end of input; a statement cut short
+# waits for its continuation, and a failing chunk does not end the console.
 set -e
 source "$(dirname "$0")/lib.bash"
 
@@ -19,15 +20,16 @@ run_stdin $'for i = 1, 2 do\nprint(i)\nend\nwrite(7) write("x")' -i -c debug=0
 expect_status 0 "several lines in one read"
 expect_stdout "${prompt}1"$'\n'"2"$'\n'"7x$prompt" "the lines run as one chunk; write adds no line end"
 
-# Chunks that end the console with status 1, and what they log.
+# A failing chunk is reported and the console goes on; its status is then 1
+# (more in the session below).
 while IFS='|' read -r chunk message; do
     run_stdin "$chunk" -i -c debug=2
     expect_status 1 "$chunk"
     expect_stderr "$message" "$chunk"
-    expect_stderr "Korrin teardown." "$chunk tears the context down"
+    expect_stderr "Korrin teardown." "$chunk tears the context down at the end"
 done <<'CASES'
 print(|unexpected symbol near <eof>
-error("stop here")|stop here
+error("stop here")|stdin:1: stop here
 write({})|bad argument #1 to 'write' (string expected, got table)
 CASES
 
@@ -87,14 +89,27 @@ printf 'write("?") write("[" .. read() .. "]")' >&"$to_console"
 await "?"
 printf 'raw input' >&"$to_console"
 await "$prompt"
+# A loop typed over three reads, each cut short until the last.
+printf 'for i = 1, 2 do' >&"$to_console"
+await ">> "
+printf 'write(i)' >&"$to_console"
+await ">> "
+printf 'end' >&"$to_console"
+await "$prompt"
+printf 'error("oops")' >&"$to_console"
+await "$prompt"
+printf 'print(x + 1)' >&"$to_console"
+await "$prompt"
 exec {to_console}>&-
 cat <&"$from_console" >>"$work/out"
 wait "$console_pid" && status=0 || status=$?
-expect_status 0 "a session that ends at end of input"
-expect_stdout "$prompt${prompt}42"$'\n'"$prompt?[raw input]$prompt" "the session's output"
+expect_status 1 "a session with a failing chunk ends with status 1"
+expect_stdout "$prompt${prompt}42"$'\n'"$prompt?[raw input]$prompt>> >> 12$prompt${prompt}43"$'\n'"$prompt" \
+    "the session's output: continuation prompts, and the console goes on after an error"
+expect_stderr "stdin:1: oops" "the failing chunk is reported"
 
 # At a terminal one read is one typed line: a statement spread over two
-# lines fails at its first line, which a pipe would have delivered whole.
+# lines runs once its second line completes it.
 if command -v script >/dev/null; then
     terminal() {
         set +e
@@ -107,9 +122,10 @@ if command -v script >/dev/null; then
     # The terminal echoes the typed lines wherever they fall among the prompts.
     [ "$(grep -oF "$prompt" "$work/out" | wc -l)" -eq 3 ] && grep -q $'42\r' "$work/out" ||
         fail "each line at a terminal runs as its own chunk"
-    terminal $'for i = 1, 2 do\nprint(i) end\n'
-    expect_status 1 "a statement over two lines at a terminal"
-    grep -qF "'end' expected" "$work/out" || fail "the first line alone is the failing chunk"
+    terminal $'for i = 1, 2 do\nprint(i * 10) end\n'
+    expect_status 0 "a statement over two lines at a terminal"
+    grep -qF ">> " "$work/out" && grep -q $'10\r' "$work/out" && grep -q $'^20\r' "$work/out" ||
+        fail "the second line continues the first"
 else
     echo "SKIP: console at a terminal: the script command (util-linux) is not installed"
 fi
