@@ -23,7 +23,6 @@ set -euo pipefail
 # korrin, $work, party, show_step and without_values live in examples/lib.bash.
 source "$(dirname "$0")/lib.bash" "$@"
 step_width=46 output_width=18 # the columns of the step lines
-seed_from_env=1               # SEED=text seeds every run
 
 # The fields of a document without their values, arrays of texts as their
 # length (where lib.bash shows []): {ephemeral_ids:[97],secret_day_key}.

@@ -33,11 +33,19 @@ KOR
 
 echo "Alice and Bob: a message sealed with a shared secret"
 
-# 32 random bytes, base64-encoded.
-random_secret() { head -c 32 /dev/urandom | base64 -w 0; }
+# 32 random bytes, base64-encoded; with SEED, the SHA-256 of the seed text
+# and the secret's name.
+random_secret() {
+    if [ -z "${SEED:-}" ]; then
+        head -c 32 /dev/urandom | base64 -w 0
+        return
+    fi
+    printf '%s/%s' "$SEED" "$1" >"$work/seed.txt"
+    echo 'print(sha256(DATA):base64())' | "$korrin" -c debug=0 -a "$work/seed.txt"
+}
 
 # The secret both know, agreed beforehand; each keeps it in its own keys.
-printf '{"secret":"%s"}' "$(random_secret)" >"$work/shared-secret.json"
+printf '{"secret":"%s"}' "$(random_secret shared)" >"$work/shared-secret.json"
 
 # 1. Alice seals the message under the secret, with a header of her choice.
 printf '{"message":"The vault code is 4711.","header":"Alice to Bob, 2 May"}' \
@@ -58,7 +66,7 @@ bob_decrypts | party "2. Bob decrypts with the shared secret" bob-reads.json \
     -k "$work/shared-secret.json" -a "$work/alice-sealed.json"
 
 # 3. A guessed secret does not open it.
-printf '{"secret":"%s"}' "$(random_secret)" >"$work/guessed-secret.json"
+printf '{"secret":"%s"}' "$(random_secret guessed)" >"$work/guessed-secret.json"
 bob_decrypts | refused "3. The same with a guessed secret" eve-reads.json \
     -k "$work/guessed-secret.json" -a "$work/alice-sealed.json"
 

@@ -3,12 +3,17 @@
 # sources it with its own arguments,
 #     source "$(dirname "$0")/lib.bash" "$@"
 # and may then set the widths of the printed columns (step_width,
-# output_width), let SEED seed every run (seed_from_env=1), or define its own
-# fields_of.
+# output_width) or define its own fields_of. With SEED=text in the
+# environment every run is seeded from the text and its step, so that the
+# whole example repeats.
 
+# The command: the path given, or a name looked up on PATH (korrin); without
+# one, the build's own, or else the one installed on PATH.
 korrin=${1:-out/build/korrin}
+if [ -z "${1:-}" ] && [ ! -x "$korrin" ] && command -v korrin >/dev/null; then korrin=korrin; fi
+if [[ "$korrin" != */* ]]; then korrin=$(command -v "$korrin" || echo "$korrin"); fi
 if [ ! -x "$korrin" ]; then
-    echo "korrin not found at $korrin: build it with make, or give its path" >&2
+    echo "korrin not found at $korrin: build it with make, install it, or give its path" >&2
     exit 1
 fi
 work=$(mktemp -d)
@@ -17,14 +22,12 @@ trap 'rm -rf "$work"' EXIT
 # The widths of the step and document columns of a step's line.
 step_width=44
 output_width=20
-# 1: with SEED=text in the environment, every run is seeded from the text.
-seed_from_env=0
 
-# The configuration of the step that writes OUTPUT: with SEED (where the
-# example lets it), a 64-byte seed of the step's own.
+# The configuration of the step that writes OUTPUT: with SEED, a 64-byte
+# seed of the step's own.
 conf_of() {
     local half
-    if [ "$seed_from_env" != 1 ] || [ -z "${SEED:-}" ]; then
+    if [ -z "${SEED:-}" ]; then
         echo "debug=1"
         return
     fi
@@ -42,17 +45,12 @@ fields_of() { sed -E 's/\[("[^"]*",?)*\]/[]/g' "$1" | without_values; }
 # show_step STEP OUTPUT FIELDS: the line that says what a step wrote.
 show_step() { printf '%-*s -> %-*s %s\n' "$step_width" "$1" "$output_width" "$2" "$3"; }
 
-# The reason a failed run gives: the message of the check that failed, or
-# else the error raised inside a statement, without the function's name.
+# The reason a failed run gives: its error line, the first that is not a
+# tagged log line, is "stdin:LINE: statement: cause"; the cause, without a
+# function's name.
 reason_of() {
-    awk '/ERR / { sub(/.*ERR /, ""); print; found = 1; exit }
-         END { if (!found) exit 1 }' "$1" ||
-        awk 'match($0, /Error calling [a-z_]+: .*/) {
-                 reason = substr($0, RSTART, RLENGTH)
-                 sub(/^Error calling [a-z_]+: /, "", reason)
-                 print reason
-                 exit
-             }' "$1"
+    grep -m 1 -avE '^(\[.\]|  ?\. )' "$1" |
+        sed -E 's/^[^:]*:[0-9]+: [^:]*: //; s/^Error calling [a-z_]+: //'
 }
 
 # party STEP OUTPUT [--lua] [korrin options]: runs the program on standard
@@ -68,7 +66,7 @@ party() {
     if ! "$korrin" -c "$(conf_of "$output")" "$@" "${program[@]}" \
         >"$work/$output" 2>"$work/$output.log"; then
         echo "step failed: $step" >&2
-        grep -aE 'ERR |Error calling' "$work/$output.log" >&2 || tail -n 5 "$work/$output.log" >&2
+        head -n 5 "$work/$output.log" >&2
         exit 1
     fi
     show_step "$step" "$output" "$(fields_of "$work/$output")"

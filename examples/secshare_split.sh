@@ -17,7 +17,6 @@
 set -euo pipefail
 # korrin, $work, party, refused and without_values live in examples/lib.bash.
 source "$(dirname "$0")/lib.bash" "$@"
-seed_from_env=1 # SEED=text seeds every run
 
 # The fields of a document without their values; repeated objects of an
 # array are counted (where lib.bash lists each one):

@@ -53,6 +53,14 @@ return function(KOR)
         end
     end
 
+    -- What the host shows after the error line of a failed run, from
+    -- verbosity 2: the failed statement, the trace and the heap.
+    function KOR.show_failure()
+        if KOR.failed_statement then warn(trim(KOR.failed_statement)) end
+        KOR.failed_statement = nil
+        KOR.debug()
+    end
+
     function KOR.debug_json()
         write(JSON.encode({ TRACE = KOR.traceback, HEAP = KOR.heap() }))
     end

@@ -2,7 +2,6 @@
 -- in order and prints OUT.
 
 return function(KOR, engine, guard)
-    local ESC = string.char(27)
     local append_trace, trace_text = engine.append_trace, engine.trace_text
     local without_position, program_error = engine.without_position, engine.program_error
 
@@ -53,10 +52,12 @@ return function(KOR, engine, guard)
         return 'the statement failed'
     end
 
+    -- The failure is raised as one error line; the trace and the heap are
+    -- kept for KOR.show_failure, which the host calls at verbosity 2 and above.
     local function report_failure(record, err)
-        if err ~= nil then append_trace(ESC .. '[31;1m[!]' .. ESC .. '[0m ' .. tostring(err)) end
+        if err ~= nil then append_trace('[!] ' .. tostring(err)) end
         KOR_traceback = table.concat(KOR.traceback, '\n')
-        fatal_report(record.source)
+        KOR.failed_statement = record.source
         program_error(record.line, record.source, err ~= nil and err or last_cause())
     end
 
@@ -211,9 +212,6 @@ return function(KOR, engine, guard)
     end
 
     function KOR:run()
-        if not self.checks.version then
-            KOR.warn('Korscript is missing version check, please add: rule check version N.N.N')
-        end
         IN = decode_input('DATA', DATA)
         IN.KEYS = decode_input('KEYS', KEYS)
         guard.reset()
@@ -225,6 +223,11 @@ return function(KOR, engine, guard)
             record, traced = run_statement(self, record, traced, queue, i)
         end
         self.AST = records_of(queue)
+        -- Said once the program has run, so that a failing run's first line
+        -- on the error stream is its error.
+        if not self.checks.version then
+            KOR.warn('Korscript is missing version check, please add: rule check version N.N.N')
+        end
         append_trace('--- Korscript execution completed')
         print_out()
         if CONF.output.AST == true then

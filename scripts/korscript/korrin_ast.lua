@@ -61,10 +61,6 @@ local function find_statement(registry, sentence)
     return nil
 end
 
-local function show_trace_if_loaded()
-    if luatype(debug_traceback) == 'function' then debug_traceback() end
-end
-
 -- Callback of the given, when and then states: matches the line and appends
 -- its record to the AST.
 function set_sentence(self, event, from, to, ctx)
@@ -88,7 +84,6 @@ function set_sentence(self, event, from, to, ctx)
     -- A When line computes: dropping it would run the rest on what it failed
     -- to check or make, so only Given and Then lines may be ignored.
     if CONF.parser.strict_match or to == 'when' then
-        show_trace_if_loaded()
         exitcode(1)
         error('Korscript pattern not found: ' .. trim(ctx.msg), 2)
     end

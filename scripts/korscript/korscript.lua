@@ -109,9 +109,15 @@ function engine.without_position(err)
     return (string.gsub(text, '^[^\n:]*:%d+: ', '', 1))
 end
 
+-- The name of the program in error lines: the file the command read it
+-- from ("stdin" for standard input), set by the host before a run.
+KOR.source = 'korscript'
+
+-- "file:line: statement: cause", the shape of compilers' and Lua's own error
+-- lines, which editors read to jump to the line.
 function engine.program_error(number, line, cause)
-    local where = string.format('Korscript line %d: %s', number or 0, trim(line))
-    error(where .. '\n    ' .. engine.without_position(cause), 0)
+    local where = string.format('%s:%d: %s', tostring(KOR.source), number or 0, trim(line))
+    error(where .. ': ' .. engine.without_position(cause), 0)
 end
 
 require('kor_report')(KOR)

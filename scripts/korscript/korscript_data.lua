@@ -99,11 +99,28 @@ function guess_conversion(obj, definition)
     error('Invalid conversion for type ' .. kind .. ': ' .. tostring(definition), 2)
 end
 
+-- The leaves of a table imported with an encoding are texts or numbers;
+-- any other leaf is refused by its place in the table and its kind.
+local function check_leaves(value, path, record)
+    for key, leaf in lua_pairs(value) do
+        local at = path .. '.' .. tostring(key)
+        local kind = luatype(leaf)
+        if kind == 'table' then
+            check_leaves(leaf, at, record)
+        elseif kind ~= 'string' and kind ~= 'number' then
+            KOR.assert(false, "Cannot import '" .. at .. "': it is a " .. kind .. ", and a '"
+                .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
+                .. "' holds texts and numbers")
+        end
+    end
+end
+
 function operate_conversion(record)
     if not record.fun then error('No conversion operation guessed', 2) end
     if record.kortype == 'schema' then return record.fun(record.raw) end
     local check = luatype(record.check) == 'function' and record.check or nil
     if record.luatype == 'table' then
+        check_leaves(record.raw, tostring(record.name or 'value'), record)
         if check then deepmap(leafwise(check), record.raw) end
         return deepmap(leafwise(record.fun), record.raw)
     end

@@ -30,11 +30,20 @@ function limit(s)
     return s
 end
 
+-- The statements are part of the language at every verbosity, so that a
+-- program's validity does not depend on its log level; they print only from
+-- verbosity 1.
+local function shown(fn)
+    return function()
+        if DEBUG > 0 then fn() end
+    end
+end
+
 local statements = {
-    backtrace = debug_traceback,
-    debug = function() KOR.debug() end,
-    schema = debug_heap_schema,
-    codec = debug_codec,
+    backtrace = shown(debug_traceback),
+    debug = shown(function() KOR.debug() end),
+    schema = shown(debug_heap_schema),
+    codec = shown(debug_codec),
 }
 for sentence, fn in pairs(statements) do
     Given(sentence, fn)

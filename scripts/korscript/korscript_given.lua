@@ -6,7 +6,7 @@ local function pick(name, definition)
     local raw = IN.KEYS[name]
     local from_data = raw == nil
     if from_data then raw = IN[name] end
-    KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' anywhere")
+    KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' in KEYS or DATA")
     TMP = guess_conversion(raw, definition or name)
     TMP.name = name
     TMP.from_data = from_data
@@ -24,7 +24,7 @@ local function pickin(section, name, definition)
     local raw = entry_of(IN.KEYS[section], name)
     local from_data = raw == nil
     if from_data then raw = entry_of(IN[section], name) end
-    KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' inside '" .. section .. "'")
+    KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' inside '" .. section .. "' in KEYS or DATA")
     TMP = guess_conversion(raw, definition or name)
     TMP.name = name
     TMP.root = section

@@ -36,7 +36,9 @@ local function bounded_integer(text, radix)
     local value = tonumber(text, radix)
     if not value then return nil end
     radix = math.tointeger(radix)
-    local sign, digits = string.match(string.lower(text), '^%s*(%-?)0*(%w*)%s*$')
+    -- The interpreter allows a sign, plus or minus, before the digits.
+    local sign, digits = string.match(string.lower(text), '^%s*([%-+]?)0*(%w*)%s*$')
+    if not digits then return nil end
     local limit = limit_digits(radix, sign == '-')
     KOR.assert(#digits < #limit or (#digits == #limit and digits <= limit),
                'Number does not fit a 32-bit integer: ' .. text)

@@ -3,7 +3,7 @@
 -- Reports a failed Korscript statement and shows what the verbosity allows;
 -- fatal then stops the run.
 function fatal_report(msg)
-    if DEBUG == 0 then return end
+    if DEBUG < 2 then return end
     if luatype(msg) == "string" then warn(trim(msg)) end
     if DEBUG > 2 then
         INSPECT.warn({HEAP = {IN = IN, TMP = TMP, ACK = ACK, OUT = OUT}})
@@ -58,15 +58,7 @@ KOR = require("korscript")
 
 require("korscript_data")
 require("korscript_origin")
-require("korscript_given")
-require("korscript_when")
-require("korscript_hash")
-require("korscript_array")
-require("korscript_random")
-require("korscript_dictionary")
-require("korscript_verify")
-require("korscript_then")
-if DEBUG > 0 then require("korscript_debug") end
+for _, set in ipairs(require("kor_base_sets")) do require(set.module) end
 
 Given = nil
 Then = nil

@@ -59,15 +59,18 @@ const char *const OPTIONS_HELP =
     "(a bad option, several scripts, an unreadable, empty or oversize file, a\n"
     "rejected configuration, an unknown -D name).\n";
 
-// The base statement sets by block, and "base" for all of them; any other
-// name is a scenario.
+// The base statement sets by block (the list the start-up script loads), and
+// "base" for all of them; any other name is a scenario.
 const char *const DOC_PREAMBLE =
     "local name = string.lower('%s')\n"
-    "local when = {'when', 'hash', 'array', 'random', 'dictionary', 'verify'}\n"
-    "local sets = {given = {'given'}, when = when, ['then'] = {'then'}}\n"
-    "sets.base = {'given', table.unpack(when)}\n"
-    "table.insert(sets.base, 'then')\n"
-    "if DEBUG > 0 and sets[name] then table.insert(sets[name], 'debug') end\n"
+    "local sets = {base = {}}\n"
+    "for _, set in ipairs(require('kor_base_sets')) do\n"
+    "  table.insert(sets.base, set.module)\n"
+    "  for _, block in ipairs(set.blocks) do\n"
+    "    sets[block] = sets[block] or {}\n"
+    "    table.insert(sets[block], set.module)\n"
+    "  end\n"
+    "end\n"
     "function Given(text, fn) KOR.given_steps[text] = true end\n"
     "function When(text, fn) KOR.when_steps[text] = true end\n"
     "function Then(text, fn) KOR.then_steps[text] = true end\n"
@@ -77,7 +80,7 @@ const char *const DOC_PREAMBLE =
     "KOR.when_steps = {}\n"
     "KOR.then_steps = {}\n"
     "KOR.schemas = {}\n"
-    "for _, m in ipairs(sets[name] or {name}) do require_once('korscript_' .. m) end\n"
+    "for _, m in ipairs(sets[name] or {'korscript_' .. name}) do require_once(m) end\n"
     "print(JSON.encode(\n"
     "{ Scenario = name,\n"
     "  Given = KOR.given_steps,\n"
@@ -306,6 +309,7 @@ void log_configuration() {
 int run_script(kor_context *ctx) {
     static char name[NAME_BUFFER];
     chunk_name(name, opts.script_name);
+    kor_set_korscript_source(ctx, file_display_name(opts.script_name));
     if (SETTINGS.seccomp) return run_protected(ctx, opts.script, name, opts.korscript);
     if (opts.korscript) return kor_exec_korscript(ctx, opts.script);
     return kor_exec_script_named(ctx, opts.script, name);

@@ -65,6 +65,9 @@ int kor_exec_script(kor_context *ctx, const char *script);
 // a file in error messages and tracebacks).
 int kor_exec_script_named(kor_context *ctx, const char *script, const char *chunk_name);
 int kor_exec_korscript(kor_context *ctx, const char *script);
+// Names the Korscript program in its error lines ("file:line: ..."); the
+// name holds for the later runs of the context.
+void kor_set_korscript_source(kor_context *ctx, const char *name);
 
 // Logs an error line and raises a script error with the caller's position.
 [[noreturn]] void lerror(lua_State *L, const char *format, ...)

@@ -6,6 +6,7 @@
 #include "host/context.h"
 #include "host/log.h"
 #include "host/sandbox.h"
+#include "host/stream.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -46,7 +47,47 @@ size_t long_bracket_level(const char *text) {
     return 0;
 }
 
+// Calls KOR.show_failure, which prints the trace and the heap of the failed
+// statement; a failure of its own is not reported again.
+void show_failure(lua_State *L) {
+    lua_getglobal(L, "KOR");
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_getfield(L, -1, "show_failure");
+        if (lua_type(L, -1) == LUA_TFUNCTION)
+            lua_pcall(L, 0, 0, 0);
+        else
+            lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+}
+
+// The error value first, as one plain line ("file:line: statement: cause")
+// that editors and tools read; the trace, the heap and the wrapper script
+// only at verbosity 2 and above.
+void report_korscript_failure(lua_State *L) {
+    kor_write_err("%s\n", kor_error_text(L));
+    if (Z) Z->severity = 3;
+    if (get_debug() >= 2) {
+        show_failure(L);
+        error(L, "%s", "Korscript execution error");
+        error(L, "Script:\n%s", wrapper);
+    }
+    lua_settop(L, 0);
+    std::fflush(stderr);
+}
+
 }  // namespace
+
+void kor_set_korscript_source(kor_context *ctx, const char *name) {
+    if (!check_context(ctx, "kor_set_korscript_source") || !name) return;
+    lua_State *L = ctx->lua;
+    lua_getglobal(L, "KOR");
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_pushstring(L, name);
+        lua_setfield(L, -2, "source");
+    }
+    lua_pop(L, 1);
+}
 
 int kor_exec_script(kor_context *ctx, const char *script) {
     return kor_exec_script_named(ctx, script, script);
@@ -74,15 +115,19 @@ int kor_exec_korscript(kor_context *ctx, const char *script) {
     size_t level = long_bracket_level(script);
     std::memset(equals, '=', level);
     equals[level] = 0;
-    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n",
-                  equals, script, equals);
+    static const char FORM[] = "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n";
+    // A cut wrapper would fail as a Lua syntax error that names no program line.
+    size_t needed = sizeof FORM - 7 + std::strlen(script) + 2 * level;
+    if (needed >= WRAPPER_SIZE - 1) {
+        error(L, "Korscript program too long: %u bytes (at most %u)",
+              static_cast<unsigned>(std::strlen(script)),
+              static_cast<unsigned>(std::strlen(script) - (needed - (WRAPPER_SIZE - 2))));
+        return 1;
+    }
+    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, FORM, equals, script, equals);
     kor_setenv(L, "CODE", wrapper);
     if (load_and_call(L, wrapper, wrapper) != LUA_OK) {
-        error(L, "%s", "Korscript execution error");
-        error(L, "Script:\n%s", wrapper);
-        error(L, "%s", kor_error_text(L));
-        lua_pop(L, 1);
-        std::fflush(stderr);
+        report_korscript_failure(L);
         return 1;
     }
     lua_settop(L, 0);

@@ -51,7 +51,7 @@ for sentence in "append '' to ''" "create the hash of ''" "remove '' from ''" \
 done
 lacks "have a ''"
 lacks "print the ''"
-lacks "debug"
+has When "debug"  # the debug statements are part of the language at every verbosity
 
 run -c debug=1 -D WHEN
 expect_status 0 "-D in capitals"

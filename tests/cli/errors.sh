@@ -15,11 +15,51 @@ while IFS='|' read -r name program args fragments; do
     IFS=';' read -ra wanted <<<"$fragments"
     for f in "${wanted[@]}"; do expect_stderr "$f" "$name"; done
 done <<'CASES'
-a missing input|rule check version 1.0.0\nGiven I have a 'string' named 'message'\nThen print the 'message'|-a WORK/empty.json|Korscript line 2: Given I have a 'string' named 'message';Cannot find 'message' anywhere
-an unknown statement|\n\nGiven nothing\nWhen I frobnicate the 'x'|-c debug=0|Korscript line 4: When I frobnicate the 'x';Korscript pattern not found
+a missing input|rule check version 1.0.0\nGiven I have a 'string' named 'message'\nThen print the 'message'|-a WORK/empty.json|prog.zen:2: Given I have a 'string' named 'message': Cannot find 'message'
+an unknown statement|\n\nGiven nothing\nWhen I frobnicate the 'x'|-c debug=0|prog.zen:4: When I frobnicate the 'x': Korscript pattern not found
 DATA that does not decode|Given nothing\nThen print the 'x'|-a WORK/broken.json|DATA cannot be decoded as json
 KEYS that do not decode|Given nothing\nThen print the 'x'|-k WORK/broken.json|KEYS cannot be decoded as json
 CASES
+
+# A failing Korscript run: its first line on the error stream is
+# "file:line: statement: cause", unadorned, as compilers write it (from
+# verbosity 2 the banner and progress lines come first); the trace, the heap
+# and the engine's wrapper script follow only from verbosity 2, and the
+# wrapper never at 0.
+printf "rule check version 1.0.0\nGiven nothing\nWhen I create the random 'r'\nAnd I rename the 'x' to 'y'\n" \
+    >"$work/fails.kor"
+for verbosity in 0 1 2; do
+    run -c "debug=$verbosity" "$work/fails.kor"
+    expect_status 1 "a failing statement at verbosity $verbosity"
+    first=$(grep -m 1 -vE '^(\[.\]|  ?\. )' "$work/err")
+    [ "$verbosity" -ge 2 ] || [ "$first" = "$(head -n 1 "$work/err")" ] ||
+        fail "the error line comes first at verbosity $verbosity"
+    case "$first" in
+        "$work/fails.kor:4: And I rename the 'x' to 'y': "*) ;;
+        *) fail "the first error line at verbosity $verbosity is the statement's: $first" ;;
+    esac
+    if [ "$verbosity" -lt 2 ]; then
+        [ "$(wc -l <"$work/err")" -eq 1 ] || fail "one line only at verbosity $verbosity"
+        expect_no_stderr "KOR:begin()" "no wrapper at verbosity $verbosity"
+    else
+        expect_stderr "[W]  .  When I create the random 'r'" "the trace from verbosity 2"
+        expect_stderr "ACK.r: korrin.octet[32]" "the heap's shape, not its contents, at verbosity 2"
+        expect_stderr "KOR:begin()" "the wrapper from verbosity 2"
+    fi
+done
+run_stdin "Given nothing"$'\n'"When I frobnicate" -c debug=0
+expect_stderr "stdin:2: When I frobnicate: Korscript pattern not found" "standard input is named stdin"
+
+# The debug statements belong to the language at every verbosity: at 0 they
+# run and print nothing.
+printf "Given nothing\nAnd debug\nWhen I create the random 'r'\nAnd backtrace\nThen codec\nAnd schema\n" \
+    >"$work/debugging.kor"
+run -c debug=0 "$work/debugging.kor"
+expect_status 0 "debug statements at verbosity 0"
+[ ! -s "$work/err" ] || fail "the debug statements print nothing at verbosity 0"
+run -c debug=1 "$work/debugging.kor"
+expect_status 0 "debug statements at verbosity 1"
+expect_stderr "[W]  .  When I create the random 'r'" "backtrace prints the trace at verbosity 1"
 
 # A Lua error names the file and the line, counting a shebang line.
 printf '#!/usr/bin/env korrin\n\nerror("went wrong")\n' >"$work/fail.lua"

@@ -14,7 +14,7 @@ completes() {
     local name=$1
     if ! run_step "$@"; then
         fail "$name did not complete"
-        grep -F 'ERR ' "$w/$name.err" >&2 || tail -n 5 "$w/$name.err" >&2
+        head -n 5 "$w/$name.err" >&2
         return
     fi
     [ -s "$w/$name.json" ] || fail "$name printed nothing"

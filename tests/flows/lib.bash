@@ -57,7 +57,7 @@ fails_with() {
 }
 
 # refused NAME PROGRAM KEYS DATA MESSAGE: the run fails, for MESSAGE, printing nothing.
-refused() { fails_with "ERR $5" "$@"; }
+refused() { fails_with ": $5" "$@"; }
 
 # unreadable NAME PROGRAM KEYS DATA MESSAGE: the run fails before any statement,
 # reporting MESSAGE (an input that is not read, a line that is not parsed).

@@ -64,11 +64,16 @@ local once = require_once('semver')
 assert(require_once('semver') == once and REQUIRED.semver == once and require('semver') ~= once)
 assert(require_once('no_such_module') == nil and REQUIRED.no_such_module == nil)
 
--- fatal warns with the trimmed statement and raises it unchanged.
+-- fatal raises the statement unchanged; from verbosity 2 it warns with the
+-- trimmed statement first, below it says nothing of its own.
 if KOR then
     KOR:begin()
     local warned, ok, err = captured('warn', fatal, '  When I fail  ')
     assert(not ok and err == '  When I fail  ', 'fatal raises the statement')
+    assert(warned == '', 'fatal warns nothing at verbosity 1: ' .. warned)
+    DEBUG = 2
+    warned = captured('warn', fatal, '  When I fail  ')
+    DEBUG = 1
     assert(string.find(warned, 'When I fail', 1, true) == 1, 'the trimmed line is warned first')
     warned, ok, err = captured('warn', fatal, nil)
     assert(not ok and err == 'fatal error')

@@ -34,7 +34,8 @@ TEST(Korscript, TheWrapperKeepsTextsUpToItsLimitWhole) {
     EXPECT_EQ("[]\n", whole.out);
     result cut = run_korscript(program_of_length(16344));
     EXPECT_EQ(1, cut.status);
-    EXPECT_NE(std::string::npos, cut.err.find("Korscript execution error"));
+    EXPECT_NE(std::string::npos, cut.err.find("Korscript program too long: 16344 bytes (at most 16342)"))
+        << cut.err;
 }
 
 // The parser refuses such a seed; set behind its back, it stops the context
