@@ -81,7 +81,7 @@ void write_bytes(std::ostringstream &out, const std::string &bytes) {
 std::string table_source(const std::vector<script> &scripts) {
     std::ostringstream out;
     out << "// Generated from scripts/**/*.lua; do not edit.\n"
-        << "#include \"host/extensions.h\"\n\nnamespace {\n";
+        << "#include \"runtime/library.h\"\n\nnamespace {\n";
     for (size_t i = 0; i < scripts.size(); i++) {
         out << "const unsigned char text_" << i << "[" << scripts[i].text.size() << " + 1] = {\n";
         write_bytes(out, scripts[i].text);

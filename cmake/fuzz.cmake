@@ -1,7 +1,7 @@
 # libFuzzer targets, built with clang (make fuzz). The library itself is compiled with
 # coverage, so that libFuzzer sees the decoders and not only the few lines of each target.
 set(KORRIN_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
-foreach(library korrin_core korrin_lua korrin_kit)
+foreach(library ${KORRIN_FLOORS})
     target_compile_options(${library} PRIVATE ${KORRIN_FUZZ_COVERAGE})
 endforeach()
 

@@ -7,6 +7,7 @@
 #include "host/context.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace fuzz {
 

@@ -8,6 +8,7 @@
 #include "host/context.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 

@@ -140,7 +140,7 @@ int aes_gcm_decrypt(lua_State *L) {
     return gcm_transform(L, kDecrypt, expected);
 }
 
-int luaopen_aes(lua_State *) {
+int luaopen_aes(lua_State *L) {
     static const luaL_Reg class_functions[] = {
         {"gcm_encrypt", aes_gcm_encrypt},
         {"gcm_decrypt", aes_gcm_decrypt},
@@ -149,6 +149,6 @@ int luaopen_aes(lua_State *) {
         {nullptr, nullptr},
     };
     static const luaL_Reg methods[] = {{nullptr, nullptr}};
-    kor_add_class("aes", class_functions, methods);
+    kor_add_class(L, "aes", class_functions, methods);
     return 1;
 }

@@ -640,11 +640,6 @@ void _octet_to_big(lua_State *L, big *b, const octet *o) {
 }
 
 int luaopen_big(lua_State *L) {
-    kor_add_class("big", class_functions, methods);
-    lua_State *home = Z->lua;  // the class is declared in the context's main thread
-    if (home != L) {
-        lua_xmove(home, L, 1);
-        lua_pop(home, 1);
-    }
+    kor_add_class(L, "big", class_functions, methods);
     return 1;
 }

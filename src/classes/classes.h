@@ -1,4 +1,4 @@
-// Openers of the native classes; host/classes.h lists them for require.
+// Openers of the native classes; runtime/library.cpp lists them for require.
 #pragma once
 
 struct lua_State;

@@ -298,6 +298,6 @@ int luaopen_ecdh(lua_State *L) {
     };
     static const luaL_Reg methods[] = {{nullptr, nullptr}};
     act(L, "%s", "ECDH curve is SECP256K1");
-    kor_add_class("ecdh", class_functions, methods);
+    kor_add_class(L, "ecdh", class_functions, methods);
     return 1;
 }

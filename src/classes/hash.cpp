@@ -201,7 +201,7 @@ int hash_destroy(lua_State *L) {
 
 }  // namespace
 
-int luaopen_hash(lua_State *) {
+int luaopen_hash(lua_State *L) {
     static const luaL_Reg class_functions[] = {
         {"new", hash_new},       {"hmac", hash_hmac},    {"kdf2", hash_kdf2}, {"kdf", hash_kdf2},
         {"pbkdf2", hash_pbkdf2}, {"pbkdf", hash_pbkdf2}, {nullptr, nullptr},
@@ -212,6 +212,6 @@ int luaopen_hash(lua_State *) {
         {"kdf", hash_kdf2},        {"pbkdf2", hash_pbkdf2}, {"pbkdf", hash_pbkdf2},
         {"__gc", hash_destroy},    {nullptr, nullptr},
     };
-    kor_add_class("hash", class_functions, methods);
+    kor_add_class(L, "hash", class_functions, methods);
     return 1;
 }

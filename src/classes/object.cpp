@@ -35,7 +35,7 @@ bool called_by_collector(lua_State *L) {
 void push_class_metatable(lua_State *L, const kor_class &c) {
     if (luaL_getmetatable(L, c.type_name) != LUA_TNIL) return;
     lua_pop(L, 1);
-    kor_open_class(L, c.module, c.open, 0);
+    luaL_requiref(L, c.module, c.open, 0);
     lua_pop(L, 1);
     luaL_getmetatable(L, c.type_name);
 }

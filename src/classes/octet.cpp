@@ -420,7 +420,7 @@ octet *push_buffer_to_octet(lua_State *L, const char *bytes, int n) {
 }
 
 int luaopen_octet(lua_State *L) {
-    kor_add_class("octet", class_functions, methods);
+    kor_add_class(L, "octet", class_functions, methods);
     luaL_setfuncs(L, octet_encoding_functions, 0);
     return 1;
 }

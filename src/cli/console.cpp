@@ -13,6 +13,7 @@
 #include "host/sandbox.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 

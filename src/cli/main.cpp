@@ -24,6 +24,7 @@
 #include "host/output.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "host/bounds.h"
-#include "host/classes.h"
 #include "host/config.h"
 #include "host/format.h"
+#include "host/library.h"
 #include "host/log.h"
 #include "host/random.h"
 #include "host/sandbox.h"
@@ -112,8 +112,7 @@ int declare_inputs(lua_State *L) {
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
     kor_memory_collect_twice(L);
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
-    kor_push_byte_string(L, reinterpret_cast<const char *>(Z->seed), KOR_SEED_SIZE);
-    lua_setglobal(L, "RNGSEED");
+    if (Z->library->declare_globals) Z->library->declare_globals(L, Z);
     declare_input(L, "DATA", data);
     declare_input(L, "KEYS", keys);
     return 0;
@@ -142,12 +141,22 @@ void close_interpreter(kor_context *ctx) {
     kor_unbound_instructions(nullptr);
 }
 
-// Releases what a context owns without the teardown's log lines.
-void release_context(kor_context *ctx) {
-    close_interpreter(ctx);
-    // After the interpreter: closing it runs finalizers that may draw from it.
+// Releases what a context owns, in the one order that both a teardown and a
+// failed start-up take: the interpreter (its last finalizers may still draw
+// from the generator), the generator, the seed, the record and its manager.
+// A teardown reports as it goes; a failed start-up has reported already.
+void release_context(kor_context *ctx, bool report) {
+    if (ctx->lua) {
+        if (report) {
+            act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
+            func(nullptr, "%s", "lua gc and close...");
+            collect_at_teardown(ctx->lua);
+        }
+        close_interpreter(ctx);
+    }
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
+    if (report) func(nullptr, "%s", "kor free");
     kor_memory_wipe(ctx->seed, sizeof ctx->seed);
     kor_memory *mem = ctx->mem;
     mem->release(ctx);
@@ -158,12 +167,12 @@ void release_context(kor_context *ctx) {
 }
 
 kor_context *fail_init(kor_context *ctx) {
-    release_context(ctx);
+    release_context(ctx, false);
     restore_verbosity();
     return nullptr;
 }
 
-kor_context *new_context() {
+kor_context *new_context(const kor_library *library) {
     MEM = choose_memory_manager();
     if (!MEM) return nullptr;
     auto *ctx = static_cast<kor_context *>(MEM->allocate(sizeof(kor_context)));
@@ -175,6 +184,7 @@ kor_context *new_context() {
         return nullptr;
     }
     std::memset(ctx, 0, sizeof *ctx);
+    ctx->library = library;
     ctx->mem = MEM;
     ctx->severity = get_debug();
     Z = ctx;
@@ -198,15 +208,8 @@ bool kor_configure(const char *conf) {
     return true;
 }
 
-kor_context *kor_init(const char *conf, const char *keys, const char *data) {
-    if (!kor_configure(conf)) return nullptr;
-    kor_input k{keys, keys ? std::strlen(keys) : 0};
-    kor_input d{data, data ? std::strlen(data) : 0};
-    return kor_init_configured(k, d);
-}
-
-kor_context *kor_init_configured(kor_input keys, kor_input data) {
-    kor_context *ctx = new_context();
+kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data) {
+    kor_context *ctx = new_context(library);
     if (!ctx) {
         restore_verbosity();
         return nullptr;
@@ -252,29 +255,7 @@ kor_context *kor_init_configured(kor_input keys, kor_input data) {
 void kor_teardown(kor_context *ctx) {
     if (!ctx) return;
     notice(nullptr, "%s", "Korrin teardown.");
-    if (ctx->lua) act(nullptr, "Memory used: %u KB", memory_in_use_kb(ctx->lua));
-    if (ctx->lua) {
-        func(nullptr, "%s", "lua gc and close...");
-        collect_at_teardown(ctx->lua);
-        close_interpreter(ctx);
-    }
-    // After the interpreter: its last finalizers may draw from the generator.
-    if (ctx->rng) {
-        rng_free(ctx->rng);
-        ctx->rng = nullptr;
-    }
-    func(nullptr, "%s", "kor free");
-    kor_memory_wipe(ctx->seed, sizeof ctx->seed);
-    if (MEM) {
-        kor_memory *mem = MEM;
-        mem->release(ctx);
-        kor_memory_release_record(mem);
-        lw_memory_free();
-        MEM = nullptr;
-    } else {
-        warning(nullptr, "%s", "MEM not found");
-    }
-    Z = nullptr;
+    release_context(ctx, true);
     restore_verbosity();
 }
 

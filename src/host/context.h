@@ -9,6 +9,7 @@
 
 struct lua_State;
 struct kor_rng;
+struct kor_library;
 
 // The formatter pair of a context; calls through them are checked like printf.
 typedef int (*kor_snprintf_fn)(char *buf, size_t size, const char *format, ...)
@@ -19,6 +20,7 @@ typedef int (*kor_vsnprintf_fn)(char *buf, size_t size, const char *format, va_l
 constexpr size_t KOR_SEED_SIZE = 64;
 
 struct kor_context {
+    const kor_library *library;  // what the floors above hand this run
     lua_State *lua;
     kor_memory *mem;
     char *out_buf;
@@ -49,16 +51,13 @@ struct kor_input {
     size_t length;
 };
 
-// Parses conf when given; without it the settings of earlier runs apply,
-// except the random seed, which a run takes from the system unless its own
-// configuration names one.
-kor_context *kor_init(const char *conf, const char *keys, const char *data);
-// The first step of kor_init: parses conf (logging "Fatal error" when it is
+// The first step of a run: parses conf (logging "Fatal error" when it is
 // rejected, result false) or, without one, clears the seed of earlier runs.
 bool kor_configure(const char *conf);
-// Creates a context under the settings as they stand: the caller has parsed
-// this run's configuration (or cleared the seed) itself.
-kor_context *kor_init_configured(kor_input keys, kor_input data);
+// Creates a context under the settings as they stand, with the classes,
+// scripts and class-bound globals of library (which must outlive it): the
+// caller has parsed this run's configuration (or cleared the seed) itself.
+kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data);
 void kor_teardown(kor_context *ctx);
 int kor_exec_script(kor_context *ctx, const char *script);
 // Runs script as Lua under a chunk name of the caller's choice ("@file" names

@@ -1,4 +1,4 @@
-// The scripts compiled into the executable, sorted by name, ended by a null name.
+// An entry of the table of scripts compiled into the executable.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,3 @@ struct kor_extension {
     uint32_t chunk_length;
     const char *chunk;  // precompiled chunk of text; none when not compiled
 };
-
-extern const kor_extension kor_extensions[];

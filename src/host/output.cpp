@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/classes.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/stream.h"
@@ -110,14 +109,6 @@ int script_act(lua_State *L) {
     return print_arguments(L, target::err, '\n', " .  ");
 }
 
-int script_write(lua_State *L) {
-    if (has_buffer(target::out)) return print_arguments(L, target::out, ' ', nullptr);
-    size_t length = 0;
-    const char *bytes = kor_byte_string_arg(L, 1, &length);
-    write_all(STDOUT_FILENO, bytes, length);
-    return 0;
-}
-
 int script_fatal(lua_State *L) {
     EXITCODE = 1;
     lua_settop(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1);
@@ -126,22 +117,36 @@ int script_fatal(lua_State *L) {
 
 }  // namespace
 
+bool kor_output_buffered() {
+    return has_buffer(target::out);
+}
+
+int kor_write_words(lua_State *L) {
+    return print_arguments(L, target::out, ' ', nullptr);
+}
+
+void kor_write_stdout_bytes(const char *bytes, size_t n) {
+    write_all(STDOUT_FILENO, bytes, n);
+}
+
 int kor_output_error() {
     return output_errno;
 }
 
-void kor_add_output_functions(lua_State *L) {
-    static const luaL_Reg functions[] = {
-        {"print", script_print},     {"printerr", script_printerr}, {"write", script_write},
+void kor_add_output_functions(lua_State *L, lua_CFunction write) {
+    const luaL_Reg functions[] = {
+        {"print", script_print},     {"printerr", script_printerr}, {"write", write},
         {"kor_fatal", script_fatal}, {"warn", script_warn},         {"act", script_act},
     };
     for (const luaL_Reg &f : functions) {
+        if (!f.func) continue;
         lua_pushcfunction(L, f.func);
         lua_setglobal(L, f.name);
     }
+    if (!write) return;
     lua_getglobal(L, "io");
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, script_write);
+        lua_pushcfunction(L, write);
         lua_setfield(L, -2, "write");
     }
     lua_pop(L, 1);

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/classes.h"
 #include "host/context.h"
 #include "host/debug_library.h"
 #include "host/extensions.h"
+#include "host/library.h"
 #include "host/log.h"
 #include "host/output.h"
 #include "host/random.h"
@@ -30,11 +30,14 @@ const standard_library requirable_libraries[] = {
     {"math", luaopen_math},           {"utf8", luaopen_utf8},   {"debug", luaopen_debug},
 };
 
-// The thread whose stack kor_add_class works on while a class opens.
-lua_State *opening_state = nullptr;
+const kor_library &library_of_run() {
+    return *Z->library;
+}
 
 const kor_extension *find_extension(const char *name) {
-    for (const kor_extension *e = kor_extensions; e->name; e++)
+    const kor_extension *e = library_of_run().extensions;
+    if (!e) return nullptr;
+    for (; e->name; e++)
         if (strcasecmp(name, e->name) == 0) return e;
     return nullptr;
 }
@@ -48,9 +51,10 @@ int require_module(lua_State *L) {
         return 1;
     }
     if (const kor_extension *e = find_extension(name)) return kor_exec_extension(L, e);
-    for (const kor_native_class *c = kor_native_classes; c->name; c++) {
+    const kor_native_class *c = library_of_run().classes;
+    for (; c && c->name; c++) {
         if (strcasecmp(name, c->name) != 0) continue;
-        kor_open_class(L, name, c->open, 1);
+        luaL_requiref(L, name, c->open, 1);
         func(L, "loaded %s", name);
         return 1;
     }
@@ -210,15 +214,8 @@ void kor_add_function(lua_State *L, lua_CFunction fn, const char *name) {
     lua_setglobal(L, name);
 }
 
-void kor_open_class(lua_State *L, const char *name, lua_CFunction open, int global) {
-    lua_State *outer = opening_state;
-    opening_state = L;
-    luaL_requiref(L, name, open, global);
-    opening_state = outer;
-}
-
-void kor_add_class(const char *name, const luaL_Reg *class_functions, const luaL_Reg *methods) {
-    lua_State *L = opening_state ? opening_state : Z->lua;
+void kor_add_class(lua_State *L, const char *name, const luaL_Reg *class_functions,
+                   const luaL_Reg *methods) {
     char type_name[512];
     std::snprintf(type_name, sizeof type_name, "korrin.%s", name);
     luaL_newmetatable(L, type_name);
@@ -290,7 +287,7 @@ int kor_sandbox_start(lua_State *L) {
     kor_setenv(L, "VERSION", KOR_VERSION);
     kor_setenv(L, "ARCH", "LINUX");
     open_libraries(L);
-    kor_add_output_functions(L);
+    kor_add_output_functions(L, library_of_run().write);
     kor_add_text_functions(L);
     kor_add_random(L);
     kor_require_override(L, 0);

@@ -19,6 +19,7 @@
 #include "korrin.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "host/config.h"
 #include "host/context.h"
 #include "host_test_support.h"
+#include "runtime/library.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "korrin.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "host/random.h"
 #include "host_test_support.h"
 #include "lua.h"
+#include "runtime/library.h"
 
 namespace {
 
