@@ -66,10 +66,23 @@ foreach(test ${FLOW_TESTS})
     add_test(NAME flows/${name} COMMAND bash ${test} $<TARGET_FILE:korrin>)
 endforeach()
 
-# The include graph keeps the layers: the host includes no class header, the
-# kit nothing of ours; the second test shows that the check refuses what it must.
+# The host stands alone: a program of the kit, the interpreter and the host only.
+add_executable(korrin_host_alone ${CMAKE_SOURCE_DIR}/tests/host/host_alone_test.cpp
+               $<TARGET_OBJECTS:korrin_host> $<TARGET_OBJECTS:korrin_lua>
+               $<TARGET_OBJECTS:korrin_kit>)
+target_compile_options(korrin_host_alone PRIVATE ${KORRIN_WARNINGS})
+target_include_directories(korrin_host_alone PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(korrin_host_alone SYSTEM PRIVATE ${LUA_SRC})
+target_compile_definitions(korrin_host_alone PRIVATE
+    $<TARGET_PROPERTY:korrin_lua,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(korrin_host_alone PRIVATE PkgConfig::OPENSSL PkgConfig::SECP256K1)
+add_test(NAME host/alone COMMAND korrin_host_alone)
+
+# The floors keep their order, in the include graph and in the symbols of the
+# object files: the host names nothing of the classes, the kit nothing of ours;
+# the second test shows that the check refuses what it must.
 add_test(NAME build/layers COMMAND bash ${CMAKE_SOURCE_DIR}/build/check-layers.sh
-                                   ${CMAKE_SOURCE_DIR}/src)
+                                   ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR})
 add_test(NAME build/layer_check_cases
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/build/check_layers.sh
                  ${CMAKE_SOURCE_DIR}/build/check-layers.sh)
