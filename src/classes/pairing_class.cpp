@@ -20,9 +20,6 @@ namespace kit = kor::kit;
 
 constexpr size_t kHashBytes = 64;
 constexpr size_t kWipeOffset = 96;
-// Bytes of wiped objects not yet reported to the collector are kept in the interpreter's
-// registry, under this address.
-const char kUnreportedBytesKey = 0;
 
 }  // namespace
 
@@ -92,18 +89,12 @@ void pairing_class_collector(lua_State *L, const char *type_name) {
 
 void pace_wiped_objects(lua_State *L, size_t size) {
     if (!SETTINGS.memwipe) return;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kUnreportedBytesKey);
-    const lua_Integer unreported = lua_tointeger(L, -1) + static_cast<lua_Integer>(size);
-    lua_pop(L, 1);
-    const bool report = unreported >= 1024 && lua_gc(L, LUA_GCISRUNNING, 0);
-    lua_pushinteger(L, report ? unreported % 1024 : unreported);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kUnreportedBytesKey);
-    if (report) lua_gc(L, LUA_GCSTEP, static_cast<int>(unreported / 1024));
+    kor_memory_pace_collector(L, size);
 }
 
 int open_pairing_class(lua_State *L, const kor_class &c, const luaL_Reg *class_functions,
                        const luaL_Reg *methods) {
-    kor_add_class(c.module, class_functions, methods);
+    kor_add_class(L, c.module, class_functions, methods);
     pairing_class_collector(L, c.type_name);
     return 1;
 }

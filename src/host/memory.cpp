@@ -131,13 +131,17 @@ namespace {
 
 size_t unreported_bytes = 0;
 
-void report_to_collector(lua_State *L, size_t size) {
+}  // namespace
+
+void kor_memory_pace_collector(lua_State *L, size_t size) {
     unreported_bytes += size;
     if (unreported_bytes < 1024 || !lua_gc(L, LUA_GCISRUNNING, 0)) return;
     const int kilobytes = static_cast<int>(unreported_bytes / 1024);
     unreported_bytes %= 1024;
     lua_gc(L, LUA_GCSTEP, kilobytes);
 }
+
+namespace {
 
 // Objects with finalizers give their memory back only a cycle after they die,
 // and the interpreter's emergency collection runs no finalizers. In the fixed
@@ -160,7 +164,7 @@ void *kor_memory_alloc_gc(lua_State *L, size_t size) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         block = kor_memory_alloc(size);
     }
-    if (block) report_to_collector(L, size);
+    if (block) kor_memory_pace_collector(L, size);
     return block;
 }
 

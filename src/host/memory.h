@@ -38,6 +38,10 @@ struct lua_State;
 // kilobyte is reported to it as work, and a failed allocation collects once
 // and tries again. Returns nullptr when memory is still short.
 void *kor_memory_alloc_gc(lua_State *L, size_t size);
+// The one pacer of the collector for memory it does not see: size bytes held
+// by script objects, reported as collector work for every kilobyte (objects
+// whose finalizers free them late report here too).
+void kor_memory_pace_collector(lua_State *L, size_t size);
 
 // The two full collections that settle the heap: objects that a collection
 // finalizes are freed only by the next one. After a collection that finalized
