@@ -50,22 +50,24 @@ int copy_x(unsigned char *output, const unsigned char *x32, const unsigned char 
 
 struct nonce_source {
     const uint8_t *given;
-    secp_random random;
+    uint8_t extra[secp_scalar_bytes];  // drawn from the run's generator for each signature
 };
 
 // libsecp256k1 asks again, with attempt + 1, whenever a nonce is out of range or gives r or
-// s = 0. A given nonce has no second chance; a drawn one is drawn afresh.
-int nonce_from_source(unsigned char *nonce32, const unsigned char *, const unsigned char *,
-                      const unsigned char *, void *data, unsigned int attempt) {
-    const auto *source = static_cast<const nonce_source *>(data);
+// s = 0. A given nonce has no second chance. Otherwise the nonce is RFC 6979's, derived from the
+// key and the digest with the drawn bytes as extra data: under a fixed seed the drawn bytes
+// repeat, but a nonce still never repeats for another message or key, which would give the
+// key away from two signatures.
+int nonce_from_source(unsigned char *nonce32, const unsigned char *msg32,
+                      const unsigned char *key32, const unsigned char *algo16, void *data,
+                      unsigned int attempt) {
+    auto *source = static_cast<nonce_source *>(data);
     if (source->given) {
         if (attempt > 0) return 0;
         std::memcpy(nonce32, source->given, secp_scalar_bytes);
         return 1;
     }
-    if (attempt >= kMaxDraws) return 0;
-    source->random.fill(source->random.self, nonce32, secp_scalar_bytes);
-    return 1;
+    return secp256k1_nonce_function_rfc6979(nonce32, msg32, key32, algo16, source->extra, attempt);
 }
 
 }  // namespace
@@ -143,7 +145,8 @@ bool secp_shared_x(const secp256k1_context *ctx, const uint8_t d[secp_scalar_byt
 bool secp_sign(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
                const uint8_t e[secp_scalar_bytes], const uint8_t *nonce, secp_random random,
                uint8_t r[secp_scalar_bytes], uint8_t s[secp_scalar_bytes]) {
-    nonce_source source{nonce, random};
+    nonce_source source{nonce, {}};
+    if (!nonce) random.fill(random.self, source.extra, sizeof source.extra);
     secp256k1_ecdsa_signature sig;
     uint8_t compact[2 * secp_scalar_bytes];
     bool ok =
@@ -153,23 +156,24 @@ bool secp_sign(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
         std::memcpy(r, compact, secp_scalar_bytes);
         std::memcpy(s, compact + secp_scalar_bytes, secp_scalar_bytes);
     }
+    wipe_zero(source.extra, sizeof source.extra);
     return ok;
 }
 
 bool secp_verify(const uint8_t *pub, size_t len, const uint8_t e[secp_scalar_bytes],
                  const uint8_t r[secp_scalar_bytes], const uint8_t s[secp_scalar_bytes]) {
     secp256k1_pubkey key;
-    secp256k1_ecdsa_signature parsed, lower;
+    secp256k1_ecdsa_signature parsed;
     uint8_t compact[2 * secp_scalar_bytes];
     std::memcpy(compact, r, secp_scalar_bytes);
     std::memcpy(compact + secp_scalar_bytes, s, secp_scalar_bytes);
-    // Parsing refuses r or s >= n; verification refuses zero and the upper s, so s is moved to
-    // its lower form first: (r, s) and (r, n - s) are the same signature.
-    if (!parse_public(key, pub, len) ||
-        secp256k1_ecdsa_signature_parse_compact(secp256k1_context_static, &parsed, compact) != 1)
-        return false;
-    secp256k1_ecdsa_signature_normalize(secp256k1_context_static, &lower, &parsed);
-    return secp256k1_ecdsa_verify(secp256k1_context_static, &lower, e, &key) == 1;
+    // Parsing refuses r or s >= n; verification refuses zero and the upper s (s > n/2). Signing
+    // gives the lower s only, so (r, n - s), which anyone can make from (r, s), is not a second
+    // valid form of one signature.
+    return parse_public(key, pub, len) &&
+           secp256k1_ecdsa_signature_parse_compact(secp256k1_context_static, &parsed, compact) ==
+               1 &&
+           secp256k1_ecdsa_verify(secp256k1_context_static, &parsed, e, &key) == 1;
 }
 
 }  // namespace kor::kit

@@ -54,14 +54,14 @@ bool secp_shared_x(const secp256k1_context *ctx, const uint8_t d[secp_scalar_byt
                    const uint8_t *pub, size_t len, uint8_t x[secp_scalar_bytes]);
 
 // ECDSA signature (r, s) of the 32-byte message digest e under 0 < d < n. With nonce == nullptr
-// the nonce is drawn from random (again whenever it is out of range or gives r or s = 0);
-// otherwise nonce is used as given (0 < k < n) and signing fails where that k does. s comes out
-// in its lower form (s <= n/2); n - s verifies the same.
+// the nonce is RFC 6979's for d and e with 32 bytes drawn from random as extra data, so it never
+// repeats for another message or key, even when random repeats; otherwise nonce is used as given
+// (0 < k < n) and signing fails where that k does. s comes out in its lower form (s <= n/2).
 bool secp_sign(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
                const uint8_t e[secp_scalar_bytes], const uint8_t *nonce, secp_random random,
                uint8_t r[secp_scalar_bytes], uint8_t s[secp_scalar_bytes]);
-// True when (r, s) is an ECDSA signature of the digest e under pub: 0 < r, s < n, pub valid, and
-// X(e/s G + r/s W) mod n = r. Both s and n - s are accepted.
+// True when (r, s) is an ECDSA signature of the digest e under pub: 0 < r < n, 0 < s <= n/2 (the
+// lower form only), pub valid, and X(e/s G + r/s W) mod n = r.
 bool secp_verify(const uint8_t *pub, size_t len, const uint8_t e[secp_scalar_bytes],
                  const uint8_t r[secp_scalar_bytes], const uint8_t s[secp_scalar_bytes]);
 

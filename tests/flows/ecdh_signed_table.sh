@@ -53,7 +53,7 @@ step mallory-public "$(publish_public_key Mallory)" "$w/mallory-keypair.json" ""
 contract='{"contract":{"buyer":"Bob","item":"bicycle, blue","price":120,"seller":"Alice"}}'
 printf '%s' "$contract" >"$w/contract.json"
 step alice-signs "$(sign_contract Alice string)" "$w/alice-keypair.json" "$w/contract.json" \
-    '{"contract":{"buyer":"Bob","item":"bicycle, blue","price":120,"seller":"Alice"},"signature":{"r":"9eA0UV7pRBJFbxlUwi2uvT3N7Tj/5S+qETvm15CHb50=","s":"SvqrVDAVt67IGzn28CtxXuZtI9xT460NVSK4RoVO7WE="}}'
+    '{"contract":{"buyer":"Bob","item":"bicycle, blue","price":120,"seller":"Alice"},"signature":{"r":"vOgoQtsdKEyMrODFm4+YmRpcwc7GafPA29yJ59s4RX8=","s":"HZJ9xcunsnRKYF0LzUcXW54Nhwk+MxGz3CFCevryBkM="}}'
 step carol-verifies "$(verify_contract Alice)" "$w/alice-public.json" "$w/alice-signs.json" \
     "$contract"
 
@@ -79,7 +79,7 @@ refused carol-verifies-with-mallory-key "$(verify_contract Alice)" "$w/mallory-a
 # out before the table is checked, and is not printed back.
 printf '{"contract":{"buyer":"Qm9i","item":"YmljeWNsZQ==","seller":"QWxpY2U="}}' >"$w/contract64.json"
 step alice-signs-table "$(sign_contract Alice base64)" "$w/alice-keypair.json" \
-    "$w/contract64.json" '{"contract":{"buyer":"Qm9i","item":"YmljeWNsZQ==","seller":"QWxpY2U="},"signature":{"r":"1PGRTwv4I5FYVysJ+tOIc3+0PX4nCod9Z2FoW8eqh6s=","s":"DQzoqlL8DBH25bcWBvBMVSYPoouNE8oOLcdujJdd+yA="}}'
+    "$w/contract64.json" '{"contract":{"buyer":"Qm9i","item":"YmljeWNsZQ==","seller":"QWxpY2U="},"signature":{"r":"SOM+bx3mTBVg2SqA1JnZ5SscWfxSdGHdgLaUvtj7n28=","s":"d0TKTFEE1V+1IcjYYznTSzaFJkyG01i24Hm5UMZqqgI="}}'
 embed_signature "$w/alice-signs-table.json" >"$w/signed-table.json"
 step dave-verifies "$(verify_signed_table Alice)" "$w/alice-public.json" "$w/signed-table.json" \
     "$(cat "$w/contract64.json")"

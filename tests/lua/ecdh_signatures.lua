@@ -45,11 +45,13 @@ fails('ecdh_dsa_sign: invalid nonce, zero modulo the curve order', ECDH.sign, al
       message, N)
 fails('ecdh_dsa_sign: invalid private key, zero modulo the curve order', ECDH.sign, N, message)
 
--- Both s and n - s verify; other messages, keys and values do not.
+-- Only the lower s verifies: anyone can turn (r, s) into (r, n - s). Other messages, keys and
+-- values do not verify either.
 local upper = {r = sig.r, s = minus(N, sig.s)}
+assert(sig.s:hex() < upper.s:hex(), 'signing gives the lower s')
 local cases = {
     {'as signed', alice.public, message, sig, true},
-    {'n - s', alice.public, message, upper, true},
+    {'n - s', alice.public, message, upper, false},
     {'r and s padded in front', alice.public, message,
      {r = hex('0000') .. sig.r, s = hex('00') .. sig.s}, true},
     {'other message', alice.public, message .. '!', sig, false},

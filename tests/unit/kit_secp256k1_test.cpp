@@ -5,6 +5,7 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
 
@@ -391,8 +392,9 @@ TEST_F(SecpKit, GivenNonceDeterminesTheSignature) {
         secp_sign(ctx_, d.data(), e.data(), zero.data(), random.source(), r.data(), s.data()));
 }
 
-// OpenSSL's signatures carry either half of s: both verify, and nothing else does.
-TEST_F(SecpKit, VerifyAcceptsEitherSAndRefusesTheRest) {
+// OpenSSL's signatures carry either half of s: only the lower half verifies, since anyone can
+// turn (r, s) into (r, n - s); nothing else verifies either.
+TEST_F(SecpKit, VerifyAcceptsTheLowerSOnly) {
     TestRandom random(0x7e51);
     SCOPED_TRACE(random.rng.trace());
     const buffer n = from_hex(kOrderHex), zero(32, 0);
@@ -405,6 +407,8 @@ TEST_F(SecpKit, VerifyAcceptsEitherSAndRefusesTheRest) {
         Bn bs(s), neg;
         BN_sub(neg.v, oracle_.order(), bs.v);
         const buffer s_neg = neg.bytes32();
+        const bool lower = hex(s) < hex(s_neg);
+        const buffer &low = lower ? s : s_neg, &high = lower ? s_neg : s;
         buffer other_e = e, r_plus = r;
         other_e[31] ^= 1;
         r_plus[31] ^= 1;
@@ -413,14 +417,14 @@ TEST_F(SecpKit, VerifyAcceptsEitherSAndRefusesTheRest) {
             const buffer &key, &digest, &r, &s;
             bool valid;
         } cases[] = {
-            {"as signed", pub, e, r, s, true},
-            {"other half of s", pub, e, r, s_neg, true},
-            {"other digest", pub, other_e, r, s, false},
-            {"other key", other_pub, e, r, s, false},
-            {"other r", pub, e, r_plus, s, false},
-            {"r zero", pub, e, zero, s, false},
+            {"lower s", pub, e, r, low, true},
+            {"upper s", pub, e, r, high, false},
+            {"other digest", pub, other_e, r, low, false},
+            {"other key", other_pub, e, r, low, false},
+            {"other r", pub, e, r_plus, low, false},
+            {"r zero", pub, e, zero, low, false},
             {"s zero", pub, e, r, zero, false},
-            {"r = n", pub, e, n, s, false},
+            {"r = n", pub, e, n, low, false},
             {"s = n", pub, e, r, n, false},
         };
         for (const auto &c : cases) {
@@ -433,7 +437,7 @@ TEST_F(SecpKit, VerifyAcceptsEitherSAndRefusesTheRest) {
 }
 
 // Draws outside [1, n) are thrown away and drawn again; a source that never gives a usable
-// value ends in failure, not in an endless loop.
+// secret makes generation fail.
 TEST_F(SecpKit, RandomDrawsOutOfRangeAreRetried) {
     TestRandom random(0xd4a);
     const buffer all_ones(32, 0xff), zero(32, 0), n = from_hex(kOrderHex);
@@ -442,19 +446,76 @@ TEST_F(SecpKit, RandomDrawsOutOfRangeAreRetried) {
     buffer d(32);
     ASSERT_TRUE(secp_secret_generate(d.data(), random.source()));
     EXPECT_EQ(hex(d), hex(good));
-
-    random.queued = {all_ones, n};
-    const buffer pub = public_of(good);
-    buffer e(32, 1), r(32), s(32);
-    ASSERT_TRUE(
-        secp_sign(ctx_, good.data(), e.data(), nullptr, random.source(), r.data(), s.data()));
-    EXPECT_TRUE(random.queued.empty());
-    EXPECT_TRUE(oracle_.verify(pub, e, r, s));
-
     random.queued.assign(200, all_ones);
     EXPECT_FALSE(secp_secret_generate(d.data(), random.source()));
-    EXPECT_FALSE(
-        secp_sign(ctx_, good.data(), e.data(), nullptr, random.source(), r.data(), s.data()));
+}
+
+buffer hmac_sha256(const buffer &key, const buffer &data) {
+    buffer out(32);
+    unsigned int len = 32;
+    EXPECT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(),
+                   out.data(), &len),
+              nullptr);
+    return out;
+}
+
+buffer joined(std::initializer_list<buffer> parts) {
+    buffer out;
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// RFC 6979's nonce for the secret d and the digest e (below n here), with 32 bytes of additional
+// data, by its HMAC-SHA256 generator written out from the RFC (sections 3.2 and 3.6).
+buffer rfc6979_nonce(const buffer &d, const buffer &e, const buffer &extra, const buffer &n) {
+    buffer v(32, 0x01), k(32, 0x00);
+    const buffer seed = joined({d, e, extra});
+    k = hmac_sha256(k, joined({v, {0x00}, seed}));
+    v = hmac_sha256(k, v);
+    k = hmac_sha256(k, joined({v, {0x01}, seed}));
+    v = hmac_sha256(k, v);
+    for (;;) {
+        v = hmac_sha256(k, v);
+        if (v != buffer(32, 0) && hex(v) < hex(n)) return v;
+        k = hmac_sha256(k, joined({v, {0x00}}));
+        v = hmac_sha256(k, v);
+    }
+}
+
+// A drawn nonce is RFC 6979's with the drawn bytes as additional data: a source that repeats
+// (a fixed seed) gives the same signature for the same key and digest, and another r for
+// another digest or key, so two signatures never share a nonce that would give the key away.
+TEST_F(SecpKit, DrawnNonceIsDerivedFromKeyDigestAndDraw) {
+    TestRandom random(0x6979);
+    SCOPED_TRACE(random.rng.trace());
+    const buffer n = from_hex(kOrderHex);
+    for (int i = 0; i < 10; i++) {
+        const buffer d = random_secret(random), d2 = random_secret(random);
+        const buffer draw = random_bytes(random.rng, 32);
+        buffer e = random_bytes(random.rng, 32);
+        e[0] &= 0x7f;  // below n, so the digest is its own reduction
+        buffer e2 = e;
+        e2[31] ^= 1;
+        struct signed_with {
+            buffer r = buffer(32), s = buffer(32);
+        } a, b, c, again;
+        auto sign = [&](const buffer &key, const buffer &digest, signed_with &out) {
+            random.queued = {draw};
+            ASSERT_TRUE(secp_sign(ctx_, key.data(), digest.data(), nullptr, random.source(),
+                                  out.r.data(), out.s.data()));
+            EXPECT_TRUE(random.queued.empty());
+        };
+        sign(d, e, a);
+        sign(d, e, again);
+        sign(d, e2, b);
+        sign(d2, e, c);
+        EXPECT_EQ(hex(a.r) + hex(a.s), hex(again.r) + hex(again.s));
+        EXPECT_NE(hex(a.r), hex(b.r));
+        EXPECT_NE(hex(a.r), hex(c.r));
+        const buffer k = rfc6979_nonce(d, e, draw, n);
+        EXPECT_EQ(hex(a.r), hex(oracle_.r_of_nonce(k)));
+        EXPECT_TRUE(oracle_.signs_with_nonce(d, e, k, a.r, a.s));
+    }
 }
 
 }  // namespace
