@@ -24,9 +24,36 @@ local function message_header()
     return O.from_string(DEFAULT_HEADER)
 end
 
+-- The iv of one message: a PRF, keyed by the message key, of fresh random
+-- bytes, the header and the plaintext:
+--   iv = HMAC-SHA256(Kiv, r ‖ len(header) ‖ ":" ‖ header ‖ HMAC-SHA256(Kiv, plaintext))
+-- with Kiv = HMAC-SHA256(key, "korrin ecdh iv") and r = 32 random bytes.
+-- Without a seed r alone makes every iv fresh. Under a fixed seed r repeats
+-- from run to run, and a random iv would then repeat too, letting the XOR
+-- of two ciphertexts give one plaintext from the other; this iv still
+-- differs for every other message or header under one key, and only the
+-- same message sealed again gets the same iv (and the same ciphertext).
+-- Kiv is not the AES key, and the iv, a PRF output, tells nothing of the
+-- plaintext.
+local IV_KEY_LABEL = 'korrin ecdh iv'
+local iv_hash = nil
+
+local function hmac(key, data)
+    iv_hash = iv_hash or HASH.new('sha256')
+    return iv_hash:hmac(key, data)
+end
+
+local function message_iv(key, plaintext, header)
+    local iv_key = hmac(key, IV_KEY_LABEL)
+    local drawn = O.random(IV_BYTES)
+    local bytes = KOR.to_octet(header)
+    local bound = drawn .. O.from_string(#bytes .. ":") .. bytes .. hmac(iv_key, plaintext)
+    return hmac(iv_key, bound)
+end
+
 local function sealed_message(key, plaintext, header)
     header = header or message_header()
-    local iv = O.random(IV_BYTES)
+    local iv = message_iv(key, plaintext, header)
     local text, checksum = ECDH.aead_encrypt(key, plaintext, iv, header)
     return { checksum = checksum, header = header, iv = iv, text = text }
 end

@@ -44,11 +44,11 @@ printf '{"message":"Noted, see you on Friday. Bob"}' >"$w/bob-message.json"
 # from 5:Alice to 3:Bob"; the tags were computed apart from korrin (ECDH on
 # secp256k1, SHA-256 KDF2, AES-GCM with that header as authenticated data).
 step alice-to-bob "$(encrypt_for Alice Bob)" "$w/alice-keys.json" "$w/alice-message.json" \
-    '{"Alice":{"secret_message":{"checksum":"BCz3FsS6+eQlATpq+VThGA==","header":"a29ycmluIGVjZGggZnJvbSA1OkFsaWNlIHRvIDM6Qm9i","iv":"G8DG/TqC7MPTvaDoujvQdiiJRApqs6ZOuHlWjrnFhuk=","text":"QTRdc6m0DeavxK5CkRfP5OGs6qm8hDZ3w8DZvdNq1rl49TGa6/gcy7vdsmwK3g=="}}}'
+    '{"Alice":{"secret_message":{"checksum":"FQ2+DnOsTeLd0nVNKTjGug==","header":"a29ycmluIGVjZGggZnJvbSA1OkFsaWNlIHRvIDM6Qm9i","iv":"agGlAF1LrTKYJymcc/IRkOPo4MZlUUpq7aduSQxtabI=","text":"2nk4ox3FHVnS1LwP2ykxsd9H+uYg3mAAY8+oAjkN/599rjUux3FO4c3w+ZvxHg=="}}}'
 step bob-reads "$(decrypt_from Bob Alice)" "$w/bob-keys.json" "$w/alice-to-bob.json" \
     '{"text":"Dear Bob, the meeting moves to Friday at noon."}'
 step bob-to-alice "$(encrypt_for Bob Alice)" "$w/bob-keys.json" "$w/bob-message.json" \
-    '{"Bob":{"secret_message":{"checksum":"Z/PCPTjYc72cHFRLEAP2CA==","header":"a29ycmluIGVjZGggZnJvbSAzOkJvYiB0byA1OkFsaWNl","iv":"Owi5E4no0v3KFQyvX9KDSmi+dDP4zyNMjUy4VNlcm9c=","text":"e8mqmTQ0OCDzaFFnaX3vN7AGRajctOb8P7PXG4c="}}}'
+    '{"Bob":{"secret_message":{"checksum":"h5nR+FnSk4bGucUPfMB3nw==","header":"a29ycmluIGVjZGggZnJvbSAzOkJvYiB0byA1OkFsaWNl","iv":"rvUntpH3sZBXykQpgqYgDqwycdWf6S5Q9uz/AJ6hb48=","text":"Jb3yBDxwOQnEzA5lfkCL8QBt6ROYmZkfb/vUIF4="}}}'
 step alice-reads "$(decrypt_from Alice Bob)" "$w/alice-keys.json" "$w/bob-to-alice.json" \
     '{"text":"Noted, see you on Friday. Bob"}'
 

@@ -43,11 +43,11 @@ printf '{"message":"The vault code is 4711.","header":"Alice to Bob, 2 May"}' >"
 printf '{"message":"No header here."}' >"$w/plain-message.json"
 
 step alice-seals "$(encrypt_with_secret)" "$w/secret.json" "$w/message.json" \
-    '{"secret_message":{"checksum":"K8VWcckNeg6hAPux71KAqg==","header":"QWxpY2UgdG8gQm9iLCAyIE1heQ==","iv":"Wcqw65jNVOPokUWNZSjnjDZqbPWNYbHLhBgdapAr3eE=","text":"82zOZagnrXc98Ss2vMMc/gFYWUbiEEc="}}'
+    '{"secret_message":{"checksum":"wNN/cWODUjypk2V5XwuupA==","header":"QWxpY2UgdG8gQm9iLCAyIE1heQ==","iv":"B7sV8Wfu3HfiIP7rt6yE+eDIQ/O3opcAax98xAXsDMg=","text":"5BJv0xw5azxsO1gbaAallkVuSnbHkkQ="}}'
 step bob-opens "$(decrypt_with_secret)" "$w/secret.json" "$w/alice-seals.json" \
     '{"header":"Alice to Bob, 2 May","text":"The vault code is 4711."}'
 step alice-seals-plain "$(encrypt_without_header)" "$w/secret.json" "$w/plain-message.json" \
-    '{"secret_message":{"checksum":"d60QYYpp2dth2SrxHCOxpw==","header":"RGVmYXVsdEhlYWRlcg==","iv":"Wzz91WQBWmZ2WtJhuechSckPrutimgYsp7t6YdRvFFc=","text":"Gk/L6HQnGizYrgbmRrpQ"}}'
+    '{"secret_message":{"checksum":"zhqsyhQG+vY5jcMlLncHCw==","header":"RGVmYXVsdEhlYWRlcg==","iv":"DigOfrhsHyOdEWFY+uvLKtAQfemzhcenogW3BDf9V04=","text":"B+MBpF6TW0Ge6SpXEXzx"}}'
 step bob-opens-plain "$(decrypt_with_secret)" "$w/secret.json" "$w/alice-seals-plain.json" \
     '{"header":"DefaultHeader","text":"No header here."}'
 

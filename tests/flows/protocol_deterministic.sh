@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Two weak spots that a run reports at the default verbosity. Under one
-# rngseed every key, nonce and iv repeats: two messages sealed under one seed
-# share their GCM iv, and the run says once that its generator is for tests
-# only; runs without a seed draw fresh ivs and say nothing. A shared secret is
-# hashed once without salt: a passphrase is warned about, 32 random bytes are
-# not.
+# rngseed every draw repeats, and the run says once that its generator is for
+# tests only; runs without a seed draw afresh and say nothing. Even so, two
+# messages sealed under one seed and one key do not share their GCM iv (which
+# would give one plaintext from the other and the XOR of the ciphertexts):
+# the iv depends on the message too, and only the same message sealed again
+# gets the same iv. A shared secret is hashed once without salt: a
+# passphrase is warned about, 32 random bytes are not.
 set -eu
 source "$(dirname "$0")/lib.bash"
 
@@ -34,14 +36,17 @@ printf '{"secret":"%s"}' "$(head -c 32 /dev/urandom | base64 -w 0)" >"$w/random-
 printf '{"message":"first"}' >"$w/first.json"
 printf '{"message":"other"}' >"$w/second.json"
 
-# Seeded: the same seed (from the same step name) gives the same iv twice.
+# Seeded: the same seed (from the same step name) for every run. Another
+# message gets another iv; the same message sealed again, the same document.
 completes seeded "$(seal_with_secret base64)" "$w/random-secret.json" "$w/first.json"
 cp "$w/seeded.json" "$w/seeded-first.json"
 warned seeded "$deterministic"
 [ "$(grep -cF -- "$deterministic" "$w/seeded.err")" -eq 1 ] || fail "the seed is reported once"
 completes seeded "$(seal_with_secret base64)" "$w/random-secret.json" "$w/second.json"
-[ "$(iv_of seeded)" = "$(sed -E 's/.*"iv":"([^"]*)".*/\1/' "$w/seeded-first.json")" ] ||
-    fail "one seed repeats the iv"
+[ "$(iv_of seeded)" != "$(sed -E 's/.*"iv":"([^"]*)".*/\1/' "$w/seeded-first.json")" ] ||
+    fail "one seed repeats the iv for another message"
+completes seeded "$(seal_with_secret base64)" "$w/random-secret.json" "$w/first.json"
+cmp -s "$w/seeded.json" "$w/seeded-first.json" || fail "one seed seals one message alike"
 
 # Unseeded: fresh ivs, no warning.
 unseeded fresh-first "$(seal_with_secret base64)" "$w/random-secret.json" "$w/first.json"
