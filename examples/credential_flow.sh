@@ -92,9 +92,10 @@ Then print my 'credential_keypair'
 KOR
 
 # 7. Alice proves that she holds a credential of the Registry. The proof
-# shows neither the credential nor her secret.
-party "7. Alice proves her credential" alice-proof.json \
-    -k "$work/alice-wallet.json" -a "$work/registry-verifier.json" <<'KOR'
+# shows neither the credential nor her secret. The Registry's verifier is a
+# key she vouches for, so it joins her wallet in her KEYS.
+merge alice-prover-keys.json alice-wallet.json registry-verifier.json
+party "7. Alice proves her credential" alice-proof.json -k "$work/alice-prover-keys.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': Alice proves that she holds a credential
 Given I am 'Alice'
@@ -106,9 +107,11 @@ When I create the credential proof
 Then print the 'credential_proof'
 KOR
 
-# 8. The Gatekeeper checks the proof with the Registry's published key only.
-merge gatekeeper-input.json alice-proof.json registry-verifier.json
-party "8. Gatekeeper checks the proof" gatekeeper.json -a "$work/gatekeeper-input.json" <<'KOR'
+# 8. The Gatekeeper checks the proof with the Registry's published key only,
+# which it keeps in its KEYS: a verifier sent along with the proof could be
+# anyone's.
+party "8. Gatekeeper checks the proof" gatekeeper.json -k "$work/registry-verifier.json" \
+    -a "$work/alice-proof.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': the Gatekeeper checks Alice's proof
 Given I have a 'credential_proof'

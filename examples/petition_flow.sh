@@ -118,12 +118,13 @@ Then print 'empty'
 KOR
 
 # 7. A signer signs with her wallet and the Registry's verifier, quoting the
-# petition's identifier exactly as Olivia did.
+# petition's identifier exactly as Olivia did. The verifier is a key she
+# vouches for, so it joins her wallet in her KEYS.
 sign() {
     local name=$1 output=$2 lower
     lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
-    party "7. $name signs the petition" "$output" \
-        -k "$work/$lower-wallet.json" -a "$work/registry-verifier.json" <<KOR
+    merge "$lower-signer-keys.json" "$lower-wallet.json" registry-verifier.json
+    party "7. $name signs the petition" "$output" -k "$work/$lower-signer-keys.json" <<KOR
 rule check version 1.0.0
 Scenario 'credential': $name's credential
 Scenario 'petition': $name signs
@@ -139,7 +140,8 @@ KOR
 
 # 8. The clerk adds a signature: the proof must hold, the nullifier must be
 # new, and the vote of 1 it encrypts must prove to be 0 or 1. The updated
-# petition is the input of the next addition.
+# petition is the input of the next addition. The clerk keeps the Registry's
+# verifier in its KEYS.
 clerk_program() {
     cat <<'KOR'
 rule check version 1.0.0
@@ -160,23 +162,23 @@ count=0
 for name in Alice Bob Carol; do
     lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
     sign "$name" "$lower-signature.json"
-    merge clerk-input.json "petition-$count.json" "$lower-signature.json" registry-verifier.json
+    merge clerk-input.json "petition-$count.json" "$lower-signature.json"
     count=$((count + 1))
     party "8. The clerk adds $name's signature" "petition-$count.json" \
-        -a "$work/clerk-input.json" < <(clerk_program)
+        -k "$work/registry-verifier.json" -a "$work/clerk-input.json" < <(clerk_program)
 done
 
 # 9. Alice signs again: her new signature looks nothing like the first, but
 # its nullifier is the same, and the clerk refuses it.
 sign Alice alice-signature-2.json
-merge clerk-input.json petition-3.json alice-signature-2.json registry-verifier.json
+merge clerk-input.json petition-3.json alice-signature-2.json
 refused "9. The clerk adds Alice's second signature" petition-refused.json \
-    -a "$work/clerk-input.json" < <(clerk_program)
+    -k "$work/registry-verifier.json" -a "$work/clerk-input.json" < <(clerk_program)
 
 # 10. Olivia decrypts the total with her private key and proves that she did
 # it honestly.
-merge olivia-input.json petition-3.json olivia-keys.json
-party "10. Olivia tallies the petition" tally.json -a "$work/olivia-input.json" <<'KOR'
+party "10. Olivia tallies the petition" tally.json -k "$work/olivia-keys.json" \
+    -a "$work/petition-3.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': Olivia's key
 Scenario 'petition': Olivia tallies
