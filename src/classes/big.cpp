@@ -37,32 +37,35 @@ constexpr kor_class kBigClass = {BIG_TYPE_NAME, "big", luaopen_big, object_tag("
 
 // ---- Objects and their limbs ----
 
-void *alloc_limbs(lua_State *L, size_t size, const char *where) {
-    void *limbs = kor_memory_alloc_gc(L, size);
-    if (!limbs) lerror(L, "Error allocating new big in %s", where);
-    std::memset(limbs, 0, size);
-    return limbs;
+// The limbs live in the userdata, behind the record: they last exactly as long as anything can
+// reach the object, whatever a script does to the class's collector, and never move.
+struct big_storage {
+    big head;  // first, so that the body of the object is the record
+    big384 single;
+    dbig384 wide;
+};
+
+big_storage *storage_of(big *b) {
+    return reinterpret_cast<big_storage *>(b);
 }
 
 void release_single(big *b) {
     if (!b->val) return;
-    // The runtime random table, so that the freed block keeps no trace of the value.
+    // The runtime random table, so that the released limbs keep no trace of the value.
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(b->val, sizeof(big384), runtime_random256, sizeof runtime_random256,
                                kWipeOffset);
-    kor_memory_free(b->val);
     b->val = nullptr;
 }
 
 void release_double(big *b) {
     if (!b->dval) return;
     if (SETTINGS.memwipe) kor::kit::wipe_zero(b->dval, sizeof(dbig384));
-    kor_memory_free(b->dval);
     b->dval = nullptr;
 }
 
 big *big_test(lua_State *L, int i) {
-    return static_cast<big *>(object_test(L, i, kBigClass, sizeof(big)));
+    return static_cast<big *>(object_test(L, i, kBigClass, sizeof(big_storage)));
 }
 
 big *typed_big(lua_State *L, int i) {
@@ -578,14 +581,15 @@ const luaL_Reg methods[] = {
 
 big *big_new(lua_State *L) {
     // A new body is all zero: the collector skips an object without limbs.
+    kor_memory_make_room(L);
     return static_cast<big *>(
-        object_push(L, kBigClass, sizeof(big), "Error allocating new big in big_new"));
+        object_push(L, kBigClass, sizeof(big_storage), "Error allocating new big in big_new"));
 }
 
 big384 *big_init(lua_State *L, big *b) {
     if (!b) lerror(L, "NULL variable in %s", "big_init");
     if (b->doublesize) lerror(L, "%s", "a double big cannot become single");
-    if (!b->val) b->val = static_cast<big384 *>(alloc_limbs(L, sizeof(big384), "big_init"));
+    if (!b->val) b->val = &storage_of(b)->single;
     *b->val = big384{};
     return b->val;
 }
@@ -593,7 +597,8 @@ big384 *big_init(lua_State *L, big *b) {
 dbig384 *dbig_init(lua_State *L, big *b) {
     if (!b) lerror(L, "NULL variable in %s", "dbig_init");
     if (!b->dval) {
-        auto *wide = static_cast<dbig384 *>(alloc_limbs(L, sizeof(dbig384), "dbig_init"));
+        dbig384 *wide = &storage_of(b)->wide;
+        *wide = dbig384{};
         if (b->val) kor::kit::big384_widen(*wide, *b->val);
         b->dval = wide;
         release_single(b);
@@ -610,11 +615,16 @@ big *big_arg(lua_State *L, int i) {
 
 big *big_dup(lua_State *L, const big *b) {
     if (!b || !big_has_value(b)) lerror(L, "NULL variable in %s", "big_dup");
+    // Read before creating: creation may run the collector.
+    if (b->doublesize) {
+        const dbig384 value = *b->dval;
+        big *copy = big_new(L);
+        *dbig_init(L, copy) = value;
+        return copy;
+    }
+    const big384 value = *b->val;
     big *copy = big_new(L);
-    if (b->doublesize)
-        *dbig_init(L, copy) = *b->dval;
-    else
-        *big_init(L, copy) = *b->val;
+    *big_init(L, copy) = value;
     return copy;
 }
 

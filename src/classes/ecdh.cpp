@@ -47,16 +47,17 @@ void fill_from_run(void *, uint8_t *out, size_t n) {
 
 constexpr kit::secp_random kRunRandom = {fill_from_run, nullptr};
 
-const uint8_t *bytes_of(const octet *o) {
-    return reinterpret_cast<const uint8_t *>(o->val);
+// Operands are read through views taken before the function allocates (see octet_view).
+const uint8_t *bytes_of(octet_view o) {
+    return reinterpret_cast<const uint8_t *>(o.val);
 }
 
 uint8_t *bytes_at(octet *o) {
     return reinterpret_cast<uint8_t *>(o->val);
 }
 
-size_t length_of(const octet *o) {
-    return static_cast<size_t>(o->len);
+size_t length_of(octet_view o) {
+    return static_cast<size_t>(o.len);
 }
 
 int context_collect(lua_State *L) {
@@ -101,33 +102,33 @@ void blind(lua_State *L, secp256k1_context *ctx, const char *function) {
 }
 
 // The first 32 bytes, big-endian; a shorter value is the number it spells (zeros in front).
-void read_leading_scalar(const octet *o, uint8_t out[secp_scalar_bytes]) {
+void read_leading_scalar(octet_view o, uint8_t out[secp_scalar_bytes]) {
     std::memset(out, 0, secp_scalar_bytes);
     if (length_of(o) >= secp_scalar_bytes)
-        std::memcpy(out, o->val, secp_scalar_bytes);
+        std::memcpy(out, o.val, secp_scalar_bytes);
     else
-        std::memcpy(out + secp_scalar_bytes - length_of(o), o->val, length_of(o));
+        std::memcpy(out + secp_scalar_bytes - length_of(o), o.val, length_of(o));
 }
 
 // The last 32 bytes, big-endian; a shorter value is the number it spells.
-void read_trailing_scalar(const octet *o, uint8_t out[secp_scalar_bytes]) {
+void read_trailing_scalar(octet_view o, uint8_t out[secp_scalar_bytes]) {
     std::memset(out, 0, secp_scalar_bytes);
     if (length_of(o) >= secp_scalar_bytes)
-        std::memcpy(out, o->val + length_of(o) - secp_scalar_bytes, secp_scalar_bytes);
+        std::memcpy(out, o.val + length_of(o) - secp_scalar_bytes, secp_scalar_bytes);
     else
-        std::memcpy(out + secp_scalar_bytes - length_of(o), o->val, length_of(o));
+        std::memcpy(out + secp_scalar_bytes - length_of(o), o.val, length_of(o));
 }
 
 // A signature field longer than 32 bytes stands for its last 32 only when the bytes before
 // them are zero: otherwise many different documents would verify as one signature.
-bool zero_before_trailing_scalar(const octet *o) {
+bool zero_before_trailing_scalar(octet_view o) {
     for (size_t i = 0; i + secp_scalar_bytes < length_of(o); i++)
-        if (o->val[i] != 0) return false;
+        if (o.val[i] != 0) return false;
     return true;
 }
 
 // A private key or nonce reduced modulo n; zero (a multiple of n) can sign or derive nothing.
-void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes],
+void reduced_scalar(lua_State *L, octet_view o, uint8_t out[secp_scalar_bytes],
                     const char *function, const char *what) {
     read_leading_scalar(o, out);
     kit::secp_scalar_reduce(out, out);
@@ -136,7 +137,7 @@ void reduced_scalar(lua_State *L, const octet *o, uint8_t out[secp_scalar_bytes]
 }
 
 // e: the first 32 bytes of the SHA-512 digest of the message.
-void message_digest(lua_State *L, const octet *message, uint8_t e[secp_scalar_bytes]) {
+void message_digest(lua_State *L, octet_view message, uint8_t e[secp_scalar_bytes]) {
     uint8_t digest[kit::digest_max_bytes];
     if (!kit::openssl_digest_of(kit::digest_kind::sha512, {bytes_of(message), length_of(message)},
                                 digest))
@@ -144,7 +145,7 @@ void message_digest(lua_State *L, const octet *message, uint8_t e[secp_scalar_by
     std::memcpy(e, digest, secp_scalar_bytes);
 }
 
-bool is_public_key(const octet *o) {
+bool is_public_key(octet_view o) {
     return kit::secp_public_valid(bytes_of(o), length_of(o));
 }
 
@@ -176,9 +177,9 @@ int ecdh_keygen(lua_State *L) {
 int ecdh_pubgen(lua_State *L) {
     octet *given = o_arg(L, 1);
     secret_scalar d;
-    read_leading_scalar(given, d.bytes);
+    read_leading_scalar(o_view(given), d.bytes);
     kit::secp_scalar_reduce(d.bytes, d.bytes);
-    if (length_of(given) >= secp_scalar_bytes) {
+    if (length_of(o_view(given)) >= secp_scalar_bytes) {
         std::memcpy(given->val, d.bytes, secp_scalar_bytes);
         given->len = secp_scalar_bytes;
     }
@@ -192,9 +193,9 @@ int ecdh_pubgen(lua_State *L) {
 }
 
 int ecdh_session(lua_State *L) {
-    const octet *first = o_arg(L, 1);
-    const octet *second = o_arg(L, 2);
-    const octet *priv = first, *pub = second;
+    const octet_view first = o_view(o_arg(L, 1));
+    const octet_view second = o_view(o_arg(L, 2));
+    octet_view priv = first, pub = second;
     if (!is_public_key(second)) {
         if (!is_public_key(first))
             lerror(L, "%s: public key not found in any argument", "ecdh_session");
@@ -212,20 +213,20 @@ int ecdh_session(lua_State *L) {
 }
 
 int ecdh_checkpub(lua_State *L) {
-    lua_pushboolean(L, is_public_key(o_arg(L, 1)));
+    lua_pushboolean(L, is_public_key(o_view(o_arg(L, 1))));
     return 1;
 }
 
 int ecdh_dsa_sign(lua_State *L) {
-    const octet *priv = o_arg(L, 1);
-    const octet *message = o_arg(L, 2);
+    const octet_view priv = o_view(o_arg(L, 1));
+    const octet_view message = o_view(o_arg(L, 2));
     secret_scalar d, k;
     reduced_scalar(L, priv, d.bytes, "ecdh_dsa_sign", "private key");
     uint8_t e[secp_scalar_bytes];
     message_digest(L, message, e);
     const uint8_t *nonce = nullptr;
     if (!lua_isnoneornil(L, 3)) {
-        reduced_scalar(L, o_arg(L, 3), k.bytes, "ecdh_dsa_sign", "nonce");
+        reduced_scalar(L, o_view(o_arg(L, 3)), k.bytes, "ecdh_dsa_sign", "nonce");
         nonce = k.bytes;
     }
     secp256k1_context *ctx = run_context(L);
@@ -242,8 +243,8 @@ int ecdh_dsa_sign(lua_State *L) {
 }
 
 int ecdh_dsa_verify(lua_State *L) {
-    const octet *pub = o_arg(L, 1);
-    const octet *message = o_arg(L, 2);
+    const octet_view pub = o_view(o_arg(L, 1));
+    const octet_view message = o_view(o_arg(L, 2));
     if (!lua_istable(L, 3)) {
         error(L, "Error in %s", "ecdh_dsa_verify");
         lerror(L, "%s", "signature argument invalid: not a table");
@@ -251,8 +252,8 @@ int ecdh_dsa_verify(lua_State *L) {
     lua_settop(L, 3);
     lua_getfield(L, 3, "r");
     lua_getfield(L, 3, "s");
-    const octet *r_field = o_arg(L, 4);
-    const octet *s_field = o_arg(L, 5);
+    const octet_view r_field = o_view(o_arg(L, 4));
+    const octet_view s_field = o_view(o_arg(L, 5));
     if (!zero_before_trailing_scalar(r_field) || !zero_before_trailing_scalar(s_field)) {
         lua_pushboolean(L, 0);
         return 1;
@@ -266,10 +267,10 @@ int ecdh_dsa_verify(lua_State *L) {
 }
 
 int ecdh_public_xy(lua_State *L) {
-    const octet *pub = o_arg(L, 1);
+    const octet_view pub = o_view(o_arg(L, 1));
     if (!is_public_key(pub)) lerror(L, "%s", "Invalid public key passed as argument");
     push_scalar(L, bytes_of(pub) + 1, kCoordinateCapacity);
-    if (pub->len <= 2 * static_cast<int32_t>(secp_scalar_bytes)) return 1;
+    if (pub.len <= 2 * static_cast<int32_t>(secp_scalar_bytes)) return 1;
     push_scalar(L, bytes_of(pub) + 1 + secp_scalar_bytes, kCoordinateCapacity);
     return 2;
 }

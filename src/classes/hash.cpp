@@ -55,8 +55,9 @@ bool kind_of_name(const char *name, digest_kind &kind) {
     return false;
 }
 
-bytes_in bytes_of(const octet *o) {
-    return {reinterpret_cast<const uint8_t *>(o->val), static_cast<size_t>(o->len)};
+// Operands are read through views taken before the function allocates (see octet_view).
+bytes_in bytes_of(octet_view o) {
+    return {reinterpret_cast<const uint8_t *>(o.val), static_cast<size_t>(o.len)};
 }
 
 uint8_t *bytes_at(octet *o) {
@@ -93,7 +94,7 @@ octet *push_digest(lua_State *L, hash_object *h) {
 }
 
 void absorb(lua_State *L, hash_object *h, int index) {
-    const octet *data = o_arg(L, index);
+    const octet_view data = o_view(o_arg(L, index));
     if (!kor::kit::openssl_digest_feed(h->state, bytes_of(data)))
         computation_failed(L, "hash_feed");
 }
@@ -142,8 +143,8 @@ int hash_hmac(lua_State *L) {
     digest_kind kind = h->state.kind;
     if (kind != digest_kind::sha256 && kind != digest_kind::sha512)
         lerror(L, "%s", "HMAC is only supported for hash SHA256 or SHA512");
-    const octet *key = o_arg(L, 2);
-    const octet *message = o_arg(L, 3);
+    const octet_view key = o_view(o_arg(L, 2));
+    const octet_view message = o_view(o_arg(L, 3));
     octet *out = o_new(L, h->digest_len + 1);
     if (!kor::kit::openssl_hmac(kind, bytes_of(key), bytes_of(message), bytes_at(out)))
         computation_failed(L, "hash_hmac");
@@ -153,7 +154,7 @@ int hash_hmac(lua_State *L) {
 
 int hash_kdf2(lua_State *L) {
     hash_object *h = hash_arg(L, 1);
-    const octet *z = o_arg(L, 2);
+    const octet_view z = o_view(o_arg(L, 2));
     octet *out = o_new(L, h->digest_len + 15);
     auto length = static_cast<size_t>(h->digest_len);
     if (!kor::kit::openssl_kdf2(derivation_kind(h), bytes_of(z), {bytes_at(out), length}))
@@ -176,10 +177,10 @@ void spread_pbkdf2_options(lua_State *L) {
 int hash_pbkdf2(lua_State *L) {
     hash_object *h = hash_arg(L, 1);
     spread_pbkdf2_options(L);
-    const octet *password = o_arg(L, 2);
-    const octet *salt = o_arg(L, 3);
+    const octet_view password = o_view(o_arg(L, 2));
+    const octet_view salt = o_view(o_arg(L, 3));
     lua_Integer iterations = luaL_optinteger(L, 4, kDefaultIterations);
-    lua_Integer length = luaL_optinteger(L, 5, password->len);
+    lua_Integer length = luaL_optinteger(L, 5, password.len);
     // Zero or negative counts would silently compute something other than PBKDF2.
     if (iterations < 1)
         lerror(L, "%s: iterations must be 1 or more, this is %d", "hash_pbkdf2",

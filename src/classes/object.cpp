@@ -59,6 +59,13 @@ void *object_test(lua_State *L, int i, const kor_class &c, size_t size) {
     return header + 1;
 }
 
+void *object_test_sized(lua_State *L, int i, const kor_class &c, size_t fixed) {
+    auto *header = static_cast<object_header *>(luaL_testudata(L, i, c.type_name));
+    if (!header || lua_rawlen(L, i) < sizeof(object_header) + fixed || header->tag != c.tag)
+        return nullptr;
+    return header + 1;
+}
+
 void *object_check(lua_State *L, int i, const kor_class &c, size_t size) {
     luaL_checkudata(L, i, c.type_name);
     // A script can give any userdata this metatable through the debug library.

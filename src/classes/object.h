@@ -49,6 +49,10 @@ void *object_push(lua_State *L, const kor_class &c, size_t size, const char *fai
 // type tag are the class's (it may have been destroyed). Returns nullptr otherwise.
 void *object_test(lua_State *L, int i, const kor_class &c, size_t size);
 
+// As object_test, for a class whose bodies differ in size: fixed bytes at least, and what follows
+// them is the class's to check.
+void *object_test_sized(lua_State *L, int i, const kor_class &c, size_t fixed);
+
 // As object_test, for a live object, raising the interpreter's argument error instead of
 // returning nullptr: "<type name> expected" for any other value, "malformed <type name>" for a
 // value that carries the metatable but is not one of the class's objects, and "destroyed <type

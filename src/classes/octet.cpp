@@ -31,10 +31,43 @@ unsigned as_unsigned(long long n) {
     return n < 0 ? 0u : n > 0xffffffffLL ? 0xffffffffu : static_cast<unsigned>(n);
 }
 
-octet *octet_test(lua_State *L, int index) {
-    return static_cast<octet *>(object_test(L, index, kOctetClass, sizeof(octet)));
+// The content of an OCTET lives in its userdata, right behind the record: it lasts exactly as
+// long as anything can reach the object, whatever a script does to the class's collector, and it
+// never moves. Script code can run while a native function allocates (a finaliser, a method that
+// o_arg calls) and fill an operand to a greater length, so a function takes an operand's length
+// once and sizes and copies from that one value: the bytes it reads stay inside the buffer.
+size_t buffer_bytes(long long size) {
+    return static_cast<size_t>(size) + kSpareBytes;
 }
 
+octet *octet_test(lua_State *L, int index) {
+    auto *o = static_cast<octet *>(object_test_sized(L, index, kOctetClass, sizeof(octet)));
+    if (!o) return nullptr;
+    const size_t body = lua_rawlen(L, index) - sizeof(object_header) - sizeof(octet);
+    if (o->val && (o->val != reinterpret_cast<char *>(o + 1) || o->max < 1 || o->max > MAX_OCTET ||
+                   body != buffer_bytes(o->max) || o->len < 0 || o->len > o->max))
+        return nullptr;
+    return o;
+}
+
+// Argument index as a live OCTET, or the interpreter's argument error.
+octet *octet_check(lua_State *L, int index) {
+    luaL_checkudata(L, index, OCTET_TYPE_NAME);
+    octet *o = octet_test(L, index);
+    if (!o) luaL_argerror(L, index, "malformed korrin.octet");
+    object_refuse_destroyed(L, index, o, kOctetClass);
+    return o;
+}
+
+int push_octet_object(lua_State *L) {
+    auto size = static_cast<size_t>(lua_tointeger(L, 1));
+    object_push(L, kOctetClass, sizeof(octet) + size, "Error allocating new userdata for octet");
+    return 1;
+}
+
+// The object, with its buffer, is created in protected mode so that a buffer the memory cannot
+// give is reported like any other failure of the class; errors of finalisers that the
+// allocation ran go on as they were raised.
 octet *new_octet(lua_State *L, long long size) {
     if (size <= 0) {
         error(L, "%s", "Cannot create octet, size zero or less");
@@ -44,16 +77,18 @@ octet *new_octet(lua_State *L, long long size) {
         error(L, "Cannot create octet, size too big: %u", as_unsigned(size));
         lerror(L, "%s", "execution aborted");
     }
-    // A new body is all zero: the collector skips an object without a buffer.
-    auto *o = static_cast<octet *>(
-        object_push(L, kOctetClass, sizeof(octet), "Error allocating new userdata for octet"));
-    auto bytes = static_cast<size_t>(size);
-    o->val = static_cast<char *>(kor_memory_alloc_gc(L, bytes + kSpareBytes));
-    if (!o->val) {
+    kor_memory_make_room(L);
+    lua_pushcfunction(L, push_octet_object);
+    lua_pushinteger(L, static_cast<lua_Integer>(buffer_bytes(size)));
+    int status = lua_pcall(L, 1, 1, 0);
+    if (status == LUA_ERRMEM) {
         lua_pop(L, 1);
         lerror(L, "Error allocating new octet of %u bytes", as_unsigned(size));
     }
-    std::memset(o->val, 0, bytes + kSpareBytes);
+    if (status != LUA_OK) lua_error(L);
+    auto *o = static_cast<octet *>(lua_touserdata(L, -1));
+    o = reinterpret_cast<octet *>(reinterpret_cast<object_header *>(o) + 1);
+    o->val = reinterpret_cast<char *>(o + 1);  // zeroed with the body
     o->max = static_cast<int32_t>(size);
     return o;
 }
@@ -175,28 +210,28 @@ int o_concat(lua_State *L) {
 }
 
 int o_xor(lua_State *L) {
-    const octet *a = o_arg(L, 1);
-    const octet *b = o_arg(L, 2);
-    octet *o = o_new(L, std::max(a->len, b->len));
-    std::memcpy(o->val, a->val, a->len);
-    for (int32_t i = 0; i < std::min(a->len, b->len); i++) o->val[i] ^= b->val[i];
-    o->len = a->len;
+    const octet_view a = o_view(o_arg(L, 1));
+    const octet_view b = o_view(o_arg(L, 2));
+    octet *o = o_new(L, std::max(a.len, b.len));
+    std::memcpy(o->val, a.val, a.len);
+    for (int32_t i = 0; i < std::min(a.len, b.len); i++) o->val[i] ^= b.val[i];
+    o->len = a.len;
     return 1;
 }
 
 int o_chop(lua_State *L) {
-    const octet *src = o_arg(L, 1);
+    const octet_view src = o_view(o_arg(L, 1));
     lua_Integer at = luaL_optinteger(L, 2, 0);
     if (at < 0) lerror(L, "cannot chop octet at negative position %i", static_cast<int>(at));
-    if (at >= src->len)
-        lerror(L, "cannot chop octet of size %i to higher length %i", src->len,
+    if (at >= src.len)
+        lerror(L, "cannot chop octet of size %i to higher length %i", src.len,
                static_cast<int>(at));
-    octet *head = o_new_bytes(L, static_cast<size_t>(src->len) + 1);
-    std::memcpy(head->val, src->val, at);
+    octet *head = o_new_bytes(L, static_cast<size_t>(src.len) + 1);
+    std::memcpy(head->val, src.val, at);
     head->len = at;
-    octet *tail = o_new(L, src->len - at);
-    std::memcpy(tail->val, src->val + at, src->len - at);
-    tail->len = src->len - at;
+    octet *tail = o_new(L, src.len - at);
+    std::memcpy(tail->val, src.val + at, src.len - at);
+    tail->len = src.len - at;
     return 2;
 }
 
@@ -300,9 +335,11 @@ int o_popcount_hamming(lua_State *L) {
 // Repeats the source over the whole capacity, in place. The source may be the
 // target itself: its first len bytes are left as they are.
 int o_fill(lua_State *L) {
-    auto *o = static_cast<octet *>(object_check(L, 1, kOctetClass, sizeof(octet)));
-    checked_octet(L, o, 1);
+    octet_check(L, 1);
     const octet *src = o_arg(L, 2);
+    // The target is taken after the source's conversion, which may allocate.
+    octet *o = octet_check(L, 1);
+    checked_octet(L, o, 1);
     int32_t period = src->len;
     if (period == 0) lerror(L, "%s", "cannot fill an octet from an empty source");
     for (int32_t i = 0; i < o->max; i++) o->val[i] = src->val[i % period];
@@ -326,13 +363,14 @@ int o_eq(lua_State *L) {
 }
 
 int o_pad(lua_State *L) {
-    const octet *src = o_arg(L, 1);
-    lua_Integer size = luaL_optinteger(L, 2, src->max);
+    const octet *given = o_arg(L, 1);
+    const octet_view src = o_view(given);
+    lua_Integer size = luaL_optinteger(L, 2, given->max);
     octet *o = o_new(L, size);
-    if (size >= src->len)
-        std::memcpy(o->val + (size - src->len), src->val, src->len);
+    if (size >= src.len)
+        std::memcpy(o->val + (size - src.len), src.val, src.len);
     else
-        std::memcpy(o->val, src->val, size);
+        std::memcpy(o->val, src.val, size);
     o->len = size;
     return 1;
 }
@@ -347,14 +385,13 @@ int o_len(lua_State *L) {
     return 1;
 }
 
-// The collector: overwrite the content when wiping is on, then release it.
+// The collector: overwrite the content when wiping is on. The buffer goes with the userdata.
 int o_destroy(lua_State *L) {
     auto *o = octet_test(L, 1);
     if (!o || !object_collect(L, o, kOctetClass) || !o->val) return 0;
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(o->val, static_cast<size_t>(o->len), runtime_random256,
                                sizeof runtime_random256, kWipeOffset);
-    kor_memory_free(o->val);
     *o = {0, 0, nullptr};
     return 0;
 }
@@ -406,9 +443,10 @@ octet *o_arg(lua_State *L, int i) {
 
 octet *o_dup(lua_State *L, const octet *o) {
     if (!o || !o->val) lerror(L, "NULL variable in %s", "o_dup");
-    octet *copy = o_new_bytes(L, static_cast<size_t>(o->len) + 1);
-    std::memcpy(copy->val, o->val, o->len);
-    copy->len = o->len;
+    const octet_view src = o_view(o);
+    octet *copy = o_new_bytes(L, static_cast<size_t>(src.len) + 1);
+    std::memcpy(copy->val, src.val, src.len);
+    copy->len = src.len;
     return copy;
 }
 

@@ -15,6 +15,21 @@ struct octet {
     char *val;    // content, allocated with 15 spare bytes past max
 };
 
+// The bytes of an operand as a native function took them. Script code can run while a native
+// function allocates (a finaliser, or a method that o_arg calls): it may fill an operand to a
+// greater length, or, for an object a finaliser brought back, have the collector destroy it. An
+// OCTET's content lives in its userdata and never moves, so a function that takes the view once,
+// before it allocates, and sizes and copies from the view alone reads inside the buffer whatever
+// happens in between.
+struct octet_view {
+    const char *val;
+    int32_t len;
+};
+
+inline octet_view o_view(const octet *o) {
+    return {o->val, o->len};
+}
+
 // Type name of OCTET userdata (their registry metatable).
 inline constexpr char OCTET_TYPE_NAME[] = "korrin.octet";
 

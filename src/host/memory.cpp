@@ -157,14 +157,20 @@ void collect_when_pool_fills(lua_State *L) {
 
 }  // namespace
 
+void kor_memory_make_room(lua_State *L) {
+    collect_when_pool_fills(L);
+}
+
+// The collector's work (which runs finalisers, and their errors) comes before
+// the allocation, so that nothing allocated is lost to an error.
 void *kor_memory_alloc_gc(lua_State *L, size_t size) {
     collect_when_pool_fills(L);
+    kor_memory_pace_collector(L, size);
     void *block = kor_memory_alloc(size);
     if (!block) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         block = kor_memory_alloc(size);
     }
-    if (block) kor_memory_pace_collector(L, size);
     return block;
 }
 

@@ -43,6 +43,11 @@ void *kor_memory_alloc_gc(lua_State *L, size_t size);
 // whose finalizers free them late report here too).
 void kor_memory_pace_collector(lua_State *L, size_t size);
 
+// Before a script object whose data lives in its userdata is created: in the
+// fixed pool, the full collection that makes room when usage passes a mark
+// (see kor_memory_alloc_gc).
+void kor_memory_make_room(lua_State *L);
+
 // The two full collections that settle the heap: objects that a collection
 // finalizes are freed only by the next one. After a collection that finalized
 // nothing, another one could free nothing, so the second runs only when the

@@ -458,46 +458,30 @@ TEST(BigClass, RandomValuesReduceTheNextBytesOfTheStream) {
 
 // ---- The collector ----
 
-struct release_watch {
-    const void *single = nullptr;
-    const void *wide = nullptr;
-    uint8_t single_bytes[48] = {};
-    uint8_t wide_bytes[96] = {};
-    int seen = 0;
-    void (*release)(void *) = nullptr;
-};
-release_watch watch;
-
-void watching_release(void *block) {
-    if (block == watch.single) std::memcpy(watch.single_bytes, block, sizeof watch.single_bytes);
-    if (block == watch.wide) std::memcpy(watch.wide_bytes, block, sizeof watch.wide_bytes);
-    if (block == watch.single || block == watch.wide) watch.seen++;
-    watch.release(block);
-}
-
 // Collected with wiping on: the single value leaves the runtime random table's bytes from
-// byte 44 on in its block, the double value zeros, and each logs the debug line.
+// byte 44 on in its limbs, the double value zeros, and each logs the debug line. The limbs live
+// in the object's userdata, which a finalised object keeps until the next collection.
 TEST(BigClass, CollectorWipesValuesBeforeReleasingThem) {
     kor_context *ctx = kor_init((RESET + "memwipe=1").c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, ctx);
     lua_State *L = ctx->lua;
     big *single = big_new(L);
-    std::memset(big_init(L, single), 0xa5, sizeof(kor::kit::big384));
+    auto *single_limbs = reinterpret_cast<uint8_t *>(big_init(L, single));
+    std::memset(single_limbs, 0xa5, sizeof(kor::kit::big384));
     big *wide = big_new(L);
-    std::memset(dbig_init(L, wide), 0x5a, sizeof(kor::kit::dbig384));
-    watch = release_watch{single->val, wide->dval, {}, {}, 0, MEM->release};
-    MEM->release = watching_release;
+    auto *wide_limbs = reinterpret_cast<uint8_t *>(dbig_init(L, wide));
+    std::memset(wide_limbs, 0x5a, sizeof(kor::kit::dbig384));
     lua_pop(L, 2);
     set_debug(3);
     testing::internal::CaptureStderr();
     lua_gc(L, LUA_GCCOLLECT, 0);
     const std::string log = testing::internal::GetCapturedStderr();
     set_debug(0);
-    MEM->release = watch.release;
 
-    EXPECT_EQ(2, watch.seen);
-    EXPECT_EQ(0, std::memcmp(watch.single_bytes, runtime_random256 + 44, 48));
-    EXPECT_EQ(std::string(96, '\0'), std::string(reinterpret_cast<char *>(watch.wide_bytes), 96));
+    EXPECT_EQ(0, std::memcmp(single_limbs, runtime_random256 + 44, 48));
+    EXPECT_EQ(std::string(96, '\0'), std::string(reinterpret_cast<char *>(wide_limbs), 96));
+    EXPECT_EQ(nullptr, single->val);
+    EXPECT_EQ(nullptr, wide->dval);
     size_t lines = 0;
     for (size_t at = log.find("[D]    big wipe\n"); at != std::string::npos;
          at = log.find("[D]    big wipe\n", at + 1))
