@@ -406,11 +406,12 @@ cbor.type_encoders = type_encoders
 -- Decoder state: d.s the input, d.len its length, d.more the supplier of more input,
 -- d.simple the decoder of unknown simple values, d.tags the tag decoders of the call.
 
--- Makes bytes pos .. pos + count - 1 available (callers test d.len first on hot paths).
+-- Makes bytes pos .. pos + count - 1 available (callers test d.len first on hot paths). The
+-- bytes still unread are compared with count, never pos + count, which a length near the
+-- integers' limit would wrap.
 local function ensure(d, pos, count)
-    local last = pos + count - 1
-    while last > d.len do
-        local chunk = d.more and d.more(last - d.len)
+    while count > d.len - pos + 1 do
+        local chunk = d.more and d.more(count - (d.len - pos + 1))
         if luatype(chunk) ~= "string" or chunk == "" then error("input too short", 0) end
         d.s = d.s .. chunk
         d.len = #d.s
@@ -467,8 +468,8 @@ local function read_string(d, pos, ai, major)
         length, pos = read_length(d, pos, ai)
     end
     if length then
+        if length > d.len - pos + 1 then ensure(d, pos, length) end
         local last = pos + length - 1
-        if last > d.len then ensure(d, pos, length) end
         return sub(d.s, pos, last), last + 1
     end
     local chunks, count = {}, 0

@@ -195,6 +195,12 @@ local failures = {
     { "truncated", decode, bytes("1901"), "input too short" },
     { "empty input", decode, "", "input too short" },
     { "truncated string", decode, bytes("4301"), "input too short" },
+    -- Lengths near the integers' limit, whose end position would wrap around.
+    { "text of 2^31-1 bytes, 3 given", decode, bytes("7a7fffffff616263"), "input too short" },
+    { "bytes of 2^31-2 bytes in a map", decode, bytes("a161615a7ffffffe00"), "input too short" },
+    { "text of 2^32-1 bytes", decode, bytes("7affffffff616263"), "input too short" },
+    { "text of 2^63-1 bytes", decode, bytes("7b7fffffffffffffff61"), "input too short" },
+    { "array of 2^31-1 items", decode, bytes("9a7fffffff01"), "input too short" },
     { "unterminated indefinite array", decode, bytes("9f01"), "input too short" },
     { "additional information 28", decode, bytes("1c"), "invalid length" },
     { "additional information 30 in a map", decode, bytes("be"), "invalid length" },
