@@ -17,6 +17,9 @@ return function(KOR, engine)
         { name = 'enter_and', from = 'then', to = 'then' },
     }
 
+    -- The check mode walks programs with the same machine.
+    KOR.PARSER_EVENTS = EVENTS
+
     local CALLBACKS = {
         onrule = function(_, _, _, _, ctx) set_rule(ctx) end,
         onscenario = function(_, _, _, _, ctx) set_scenario(ctx) end,

@@ -42,6 +42,9 @@ local function normalise(line)
     return s
 end
 
+-- The sentence of a line, for the check mode.
+korscript_normalise = normalise
+
 -- The quoted arguments of a line, in order, blanks turned into underscores.
 local function quoted_arguments(line)
     local args = {}
@@ -126,6 +129,9 @@ local RULES = {
     { 'unknown', 'ignore', 2, function() CONF.parser.strict_match = false end },
 }
 
+-- The rule forms, for the statement reference and the check mode.
+KORSCRIPT_RULES = RULES
+
 -- The settings a rule set line may change, with the values each takes (no
 -- list: any value, checked where it is used). Any other key, or a value not
 -- listed, is refused as the program is read: a mistyped setting would leave
@@ -162,6 +168,8 @@ local function nearest(word, candidates)
     end
     return best
 end
+
+korscript_edit_distance = edit_distance
 
 local function setting_names()
     local names = {}

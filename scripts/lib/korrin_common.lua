@@ -86,6 +86,13 @@ local encodings = {
     {names = {"num", "number"}, canonical = "number"},
 }
 
+-- The canonical names of the encodings, in matching order.
+function encoding_names()
+    local names = {}
+    for _, e in lua_ipairs(encodings) do names[#names + 1] = e.canonical end
+    return names
+end
+
 local function find_encoding(name)
     for _, e in lua_ipairs(encodings) do
         for _, n in lua_ipairs(e.names) do

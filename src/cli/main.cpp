@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/authoring.h"
 #include "cli/banner.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
@@ -33,7 +34,8 @@ constexpr size_t DOC_BUFFER = 16384;
 
 const char *const USAGE =
     "Usage: korrin [-h] [-v] [ -D scenario ] [ -i ] [ -c config ] [ -k keys ] [ -a data ] "
-    "[ -S seed ] [ -z ] [ -l lib ] [ script.lua ]\n";
+    "[ -S seed ] [ -z ] [ -l lib ] [ script.lua ]\n"
+    "       korrin --check program.kor | --reference [ --json | --markdown ] [ scenario ]\n";
 
 const char *const OPTIONS_HELP =
     "Runs a Lua script or a Korscript program, read from the named file or\n"
@@ -50,6 +52,12 @@ const char *const OPTIONS_HELP =
     "  -D scenario     print the statements of a scenario (given, when, then, base, ecdh, ...)\n"
     "  -i              interactive console: each read of standard input runs as Lua\n"
     "  -S seed         accepted and ignored; set the seed with -c rngseed=hex:...\n"
+    "  --check         read the Korscript program without running it and report\n"
+    "                  every problem as file:line:column: message\n"
+    "  --reference     print every statement (or those of the scenario named, or\n"
+    "                  base) with its slots, what it reads, writes and raises, an\n"
+    "                  example, the schemas and the rules; --json or --markdown\n"
+    "                  print it as JSON or Markdown\n"
     "\n"
     "Colour is used only on a terminal; NO_COLOR set in the environment or\n"
     "-c color=0 turns it off. Notices and progress lines appear on a terminal,\n"
@@ -94,7 +102,13 @@ struct options {
     char *script, *lib, *keys, *data;
     bool interactive = false;
     bool korscript = false;
+    bool check = false;
+    bool reference = false;
+    reference_form form = reference_form::text;
 };
+
+// Long options without a short form.
+enum long_only : int { OPT_CHECK = 256, OPT_REFERENCE, OPT_JSON, OPT_MARKDOWN };
 
 options opts;
 
@@ -153,6 +167,10 @@ void parse_options(int argc, char **argv) {
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'v'},
+        {"check", no_argument, nullptr, OPT_CHECK},
+        {"reference", no_argument, nullptr, OPT_REFERENCE},
+        {"json", no_argument, nullptr, OPT_JSON},
+        {"markdown", no_argument, nullptr, OPT_MARKDOWN},
         {nullptr, 0, nullptr, 0},
     };
     int c;
@@ -187,6 +205,18 @@ void parse_options(int argc, char **argv) {
             case 'z':
                 opts.korscript = true;
                 opts.interactive = false;
+                break;
+            case OPT_CHECK:
+                opts.check = true;
+                break;
+            case OPT_REFERENCE:
+                opts.reference = true;
+                break;
+            case OPT_JSON:
+                opts.form = reference_form::json;
+                break;
+            case OPT_MARKDOWN:
+                opts.form = reference_form::markdown;
                 break;
             default:
                 error(nullptr, "%s", USAGE);
@@ -307,6 +337,25 @@ void log_configuration() {
     act(nullptr, "configuration: %s", shown);
 }
 
+// --reference [scenario]: the positional argument names the scenario.
+int reference_mode(kor_context *ctx) {
+    if (*opts.script_name && !valid_scenario_name(opts.script_name)) {
+        error(nullptr, "Invalid scenario name: %s", opts.script_name);
+        return EXIT_USAGE;
+    }
+    int status = print_reference(ctx, opts.script_name, opts.form);
+    kor_teardown(ctx);
+    return status;
+}
+
+// --check program: the program is read as Korscript whatever its name.
+int check_mode(kor_context *ctx) {
+    load_script();
+    int status = check_program(ctx, opts.script, file_display_name(opts.script_name));
+    kor_teardown(ctx);
+    return status;
+}
+
 int run_script(kor_context *ctx) {
     static char name[NAME_BUFFER];
     chunk_name(name, opts.script_name);
@@ -357,6 +406,8 @@ int main(int argc, char **argv) {
         finish(EXIT_REFUSED);
     }
     if (*opts.scenario) document_scenario(ctx);
+    if (opts.reference) finish(reference_mode(ctx));
+    if (opts.check) finish(check_mode(ctx));
     if (*opts.lib_name) {
         notice(nullptr, "Side loading library: %s", opts.lib_name);
         load_file(opts.lib, opts.lib_name);
