@@ -123,6 +123,22 @@ KORRIN_API int korrin_exec_bytes(const char *script, const char *conf, const cha
                                  size_t keys_len, const char *data, size_t data_len, char *out_buf,
                                  size_t out_size, char *err_buf, size_t err_size);
 
+/* Reads a Korscript program without running it and reports every problem
+ * as "korscript:LINE:COLUMN: message" on the error side: a sentence that
+ * matches no statement (with the nearest statements, or the scenario it
+ * belongs to), blocks out of order, an unknown rule, setting or scenario, a
+ * program without a Given block. DATA and KEYS are not needed.
+ *
+ * Args: script: the program text; must not be NULL.
+ *       conf: a configuration string as for korscript_exec, or NULL.
+ *       err_buf, err_size: the error side as for korscript_exec_tobuf; NULL
+ *       writes to standard error.
+ * Returns: 0 for a clean program, 1 when it has problems or could not be
+ *          checked.
+ */
+KORRIN_API int korscript_check(const char *script, const char *conf, char *err_buf,
+                               size_t err_size);
+
 /* Writes the Korscript engine's last traceback, if it has one, to the
  * standard error descriptor, after "[!] ".
  *

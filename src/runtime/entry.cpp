@@ -8,6 +8,7 @@
 #include "host/context.h"
 #include "host/log.h"
 #include "lua.h"
+#include "runtime/authoring.h"
 #include "runtime/library.h"
 
 namespace {
@@ -108,6 +109,24 @@ KORRIN_API int korrin_exec_bytes(const char *script, const char *conf, const cha
     buffers b{out_buf, out_size, err_buf, err_size};
     return run(language::lua, "korrin_exec_bytes", script, conf, {keys, keys_len}, {data, data_len},
                &b);
+}
+
+KORRIN_API int korscript_check(const char *script, const char *conf, char *err_buf,
+                               size_t err_size) {
+    if (!script) {
+        error(nullptr, "NULL string as script for %s()", "korscript_check");
+        return 1;
+    }
+    kor_context *ctx = kor_configure(given(conf)) ? kor_init_configured({}, {}) : nullptr;
+    if (!ctx || !ctx->lua) {
+        error(nullptr, "%s", "Initialisation failed.");
+        return 1;
+    }
+    ctx->err_buf = err_buf;
+    ctx->err_size = err_buf ? err_size : 0;
+    int problems = kor_check_korscript(ctx, script, "korscript");
+    kor_teardown(ctx);
+    return problems == 0 ? 0 : 1;
 }
 
 KORRIN_API void korscript_traceback(void *state) {

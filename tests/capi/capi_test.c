@@ -112,12 +112,29 @@ static void inputs_with_length(void) {
     CHECK(rc == 0 && strcmp(out, "{\"n\":0}\n") == 0, "a CBOR document holding 0 is decoded");
 }
 
+/* The check of a program without running it: problems with their place,
+ * nothing printed on the output side. */
+static void check_mode(void) {
+    char err[4096];
+    memset(err, 0, sizeof err);
+    int rc = korscript_check("Given nothing\nWhen I create the random 'r'\nThen print the 'r'\n",
+                             "debug=0", err, sizeof err);
+    CHECK(rc == 0 && err[0] == 0, "a clean program checks clean and silently");
+    rc = korscript_check("Given nothing\nWhen I create the keypair\n", "debug=0", err, sizeof err);
+    CHECK(rc == 1, "a program with a problem is refused");
+    CHECK(strstr(err, "korscript:2:1: no statement matches \"create the keypair\"; this sentence "
+                      "belongs to Scenario 'ecdh'") != NULL,
+          "the problem is named with its line, column and scenario");
+    CHECK(korscript_check(NULL, NULL, NULL, 0) == 1, "NULL script returns 1");
+}
+
 int main(void) {
     exit_statuses();
     buffered_output();
     inputs();
     seed_per_run();
     inputs_with_length();
+    check_mode();
     if (failures) fprintf(stderr, "capi: %d check(s) failed\n", failures);
     return failures ? 1 : 0;
 }
