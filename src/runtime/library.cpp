@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "classes/classes.h"
+#include "classes/json_codec.h"
 #include "classes/octet.h"
 #include "host/output.h"
 #include "host/sandbox.h"
@@ -15,7 +16,8 @@
 const kor_native_class kor_native_classes[] = {
     {"octet", luaopen_octet}, {"ecdh", luaopen_ecdh}, {"aes", luaopen_aes},
     {"ecp", luaopen_ecp},     {"ecp2", luaopen_ecp2}, {"big", luaopen_big},
-    {"fp12", luaopen_fp12},   {"hash", luaopen_hash}, {nullptr, nullptr},
+    {"fp12", luaopen_fp12},   {"hash", luaopen_hash}, {"json_codec", luaopen_json_codec},
+    {nullptr, nullptr},
 };
 
 namespace {

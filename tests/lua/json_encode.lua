@@ -75,6 +75,11 @@ local failures = {
     { "only the key 2", { [2] = 1 }, "invalid table: mixed or invalid key types" },
     { "boolean key", { [true] = 1 }, "invalid table: mixed or invalid key types" },
     { "cycle", cycle, "circular reference" },
+    { "nesting beyond the decoder's depth", (function()
+        local t = {}
+        for _ = 1, 1001 do t = { t } end
+        return t
+    end)(), "nesting deeper than 1000 levels" },
     { "coroutine", { coroutine.create(print) }, "unexpected type 'thread'" },
     { "raw class value", { O.from_hex("01") }, "unexpected type 'korrin.octet'" },
     { "infinity", { 1 / 0 }, "cannot encode a non-finite number: inf" },
@@ -134,3 +139,14 @@ for _, text in ipairs(decoded_texts) do
     local again = JSON.raw_decode(JSON.raw_encode(value))
     assert(again[1] == value[1], "round trip of " .. text)
 end
+
+-- A conversion function that empties the table being written and runs the collector: the
+-- keys being written stay alive, and the values are read as they are when their turn comes.
+local json = require('json')
+local victim = { a = O.from_string("x"), b = 1, c = { 2 } }
+local emptied = json.encode_with(victim, function()
+    for k in pairs(victim) do victim[k] = nil end
+    collectgarbage()
+    return "z"
+end)
+assert(emptied == '{"a":"z","b":null,"c":null}', "encode while emptied: " .. emptied)
