@@ -2,9 +2,9 @@
 # The credential scheme's functions alone, as scripts pay for them: for each
 # function, a Lua loop of N calls against the same loop without the call,
 # reported as the median wall time of several runs per call. One pairing and
-# G1 additions come first for scale: the proof check costs two pairings today,
-# and the count builds 1000 multiples of hs by additions on every call, which
-# the last line shows written as bytes one point at a time instead.
+# G1 additions come first for scale; the count searches [n]hs from n = 1 up,
+# and the last line shows what a table of 1000 multiples written as bytes one
+# point at a time would cost instead.
 set -euo pipefail
 # korrin, $work and the timing and counting helpers live in bench/lib.bash.
 source "$(dirname "$0")/lib.bash" "$@"
@@ -57,7 +57,7 @@ operations=(
     "vote|$((100 * scale))|x = C.prove_sign_petition(gamma, INT.new(1))"
     "vote check|$((100 * scale))|x = C.verify_sign_petition(gamma, vote)"
     "tally|$((100 * scale))|x = C.prove_tally_petition(d, scores)"
-    "tally check|$((100 * scale))|x = C.verify_tally_petition(scores, tally)"
+    "tally check|$((100 * scale))|x = C.verify_tally_petition(scores, tally, gamma)"
     "count|$((20 * scale))|x = C.count_signatures_petition(scores, tally)"
     "count table, octet per point|$((10 * scale))|x = naive_table()"
 )

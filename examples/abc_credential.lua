@@ -61,3 +61,9 @@ local _, elsewhere = ABC.prove_cred_uid(verifier, credential, secret, other)
 local function desk(zeta) return seen[zeta:octet():hex()] and 'refused' or 'lent' end
 print('7. Alice asks for the same book again: ' .. desk(again) .. '; for another book: '
     .. desk(elsewhere))
+
+-- The proof of one lending, shown with another lending's identifier and the
+-- nullifier Alice would have there, does not verify: the identifier and the
+-- nullifier are part of what it proves.
+ok = pcall(ABC.verify_cred_uid, verifier, proof, elsewhere, other)
+print('   the proof of one lending moved to another is ' .. (ok and 'accepted' or 'refused'))

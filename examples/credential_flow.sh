@@ -92,10 +92,10 @@ Then print my 'credential_keypair'
 KOR
 
 # 7. Alice proves that she holds a credential of the Registry. The proof
-# shows neither the credential nor her secret. The Registry's verifier is a
-# key she vouches for, so it joins her wallet in her KEYS.
-merge alice-prover-keys.json alice-wallet.json registry-verifier.json
-party "7. Alice proves her credential" alice-proof.json -k "$work/alice-prover-keys.json" <<'KOR'
+# shows neither the credential nor her secret. The Registry's published key
+# is among her keys, with her wallet.
+merge alice-keyring.json alice-wallet.json registry-verifier.json
+party "7. Alice proves her credential" alice-proof.json -k "$work/alice-keyring.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': Alice proves that she holds a credential
 Given I am 'Alice'
@@ -107,11 +107,11 @@ When I create the credential proof
 Then print the 'credential_proof'
 KOR
 
-# 8. The Gatekeeper checks the proof with the Registry's published key only,
-# which it keeps in its KEYS: a verifier sent along with the proof could be
-# anyone's.
-party "8. Gatekeeper checks the proof" gatekeeper.json -k "$work/registry-verifier.json" \
-    -a "$work/alice-proof.json" <<'KOR'
+# 8. The Gatekeeper checks the proof with the Registry's published key only.
+# That key is one of its own keys (-k): a key that came with the proof (-a)
+# would prove nothing, since whoever made the proof could have chosen it.
+party "8. Gatekeeper checks the proof" gatekeeper.json \
+    -k "$work/registry-verifier.json" -a "$work/alice-proof.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': the Gatekeeper checks Alice's proof
 Given I have a 'credential_proof'

@@ -50,6 +50,16 @@ print('   a forged commitment is ' .. (ok and 'accepted' or 'refused'))
 local tally = ELGAMAL.tally(public, olivia.private, total)
 print('4. Olivia publishes the tally')
 
--- 5. Anyone checks the tally and counts the total (up to 1000 by default).
-ELGAMAL.verify_tally(tally, total)
-print('5. Trees to be planted: ' .. ELGAMAL.count(tally, total))
+-- 5. Anyone checks the tally under Olivia's key and counts the total (up to
+--    1000 by default).
+ELGAMAL.verify_tally(public, tally, total)
+print('5. Trees to be planted: ' .. ELGAMAL.count(public, tally, total))
+
+-- The tally holds for the total it was made from only: a total whose right
+-- half was moved by [500]hs would count 521 with Olivia's tally.
+local moved = {
+    pos = { left = total.pos.left, right = total.pos.right + ELGAMAL.hs * INT.new(500) },
+    neg = total.neg,
+}
+ok = pcall(ELGAMAL.count, public, tally, moved)
+print('   a total moved by 500 is ' .. (ok and 'counted' or 'refused'))

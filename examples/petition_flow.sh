@@ -118,13 +118,12 @@ Then print 'empty'
 KOR
 
 # 7. A signer signs with her wallet and the Registry's verifier, quoting the
-# petition's identifier exactly as Olivia did. The verifier is a key she
-# vouches for, so it joins her wallet in her KEYS.
+# petition's identifier exactly as Olivia did.
 sign() {
     local name=$1 output=$2 lower
     lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
-    merge "$lower-signer-keys.json" "$lower-wallet.json" registry-verifier.json
-    party "7. $name signs the petition" "$output" -k "$work/$lower-signer-keys.json" <<KOR
+    merge "$lower-keyring.json" "$lower-wallet.json" registry-verifier.json
+    party "7. $name signs the petition" "$output" -k "$work/$lower-keyring.json" <<KOR
 rule check version 1.0.0
 Scenario 'credential': $name's credential
 Scenario 'petition': $name signs
@@ -140,8 +139,9 @@ KOR
 
 # 8. The clerk adds a signature: the proof must hold, the nullifier must be
 # new, and the vote of 1 it encrypts must prove to be 0 or 1. The updated
-# petition is the input of the next addition. The clerk keeps the Registry's
-# verifier in its KEYS.
+# petition is the input of the next addition. The petition the clerk keeps
+# (whose owner's key encrypts the votes) and the Registry's verifier are the
+# clerk's keys (-k); only the signature comes as data (-a).
 clerk_program() {
     cat <<'KOR'
 rule check version 1.0.0
@@ -162,23 +162,23 @@ count=0
 for name in Alice Bob Carol; do
     lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
     sign "$name" "$lower-signature.json"
-    merge clerk-input.json "petition-$count.json" "$lower-signature.json"
+    merge clerk-keys.json "petition-$count.json" registry-verifier.json
     count=$((count + 1))
     party "8. The clerk adds $name's signature" "petition-$count.json" \
-        -k "$work/registry-verifier.json" -a "$work/clerk-input.json" < <(clerk_program)
+        -k "$work/clerk-keys.json" -a "$work/$lower-signature.json" < <(clerk_program)
 done
 
 # 9. Alice signs again: her new signature looks nothing like the first, but
 # its nullifier is the same, and the clerk refuses it.
 sign Alice alice-signature-2.json
-merge clerk-input.json petition-3.json alice-signature-2.json
+merge clerk-keys.json petition-3.json registry-verifier.json
 refused "9. The clerk adds Alice's second signature" petition-refused.json \
-    -k "$work/registry-verifier.json" -a "$work/clerk-input.json" < <(clerk_program)
+    -k "$work/clerk-keys.json" -a "$work/alice-signature-2.json" < <(clerk_program)
 
 # 10. Olivia decrypts the total with her private key and proves that she did
 # it honestly.
-party "10. Olivia tallies the petition" tally.json -k "$work/olivia-keys.json" \
-    -a "$work/petition-3.json" <<'KOR'
+party "10. Olivia tallies the petition" tally.json \
+    -k "$work/olivia-keys.json" -a "$work/petition-3.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': Olivia's key
 Scenario 'petition': Olivia tallies
@@ -190,8 +190,10 @@ Then print the 'petition_tally'
 KOR
 
 # 11. Anyone checks the tally against the petition and counts.
-merge count-input.json petition-3.json tally.json
-party "11. Anyone counts the signatures" results.json -a "$work/count-input.json" <<'KOR'
+# The tally holds only for these scores and only under the owner's key, so
+# whoever counts keeps the petition, whose owner it trusts, among its keys.
+party "11. Anyone counts the signatures" results.json \
+    -k "$work/petition-3.json" -a "$work/tally.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': anyone
 Scenario 'petition': anyone counts

@@ -16,8 +16,9 @@
 -- answers with a boolean. Points that arrive as bytes have already passed the
 -- subgroup check of ECP.new and ECP2.new.
 
-local COCONUT = { _VERSION = 'crypto_coconut.lua 1.1' }
+local COCONUT = { _VERSION = 'crypto_coconut.lua 2.0' }
 
+local CONTEXT = require_once('crypto_scheme_context')
 local PROOFS = require_once('crypto_pairing_proofs')
 
 -- The domain text from which the second generator hs is derived: a
@@ -31,32 +32,26 @@ local DOMAIN = 'To all who sign once and stay unnamed.\n'
     .. '"AS IS" BASIS, WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, either\n'
     .. 'express or implied. See the License for its full terms.\n'
 
--- Computed once: hashing to a point is costly.
-local G1 = ECP.generator()
-local G2 = ECP2.generator()
-local ORDER = ECP.order()
-local hs = ECP.hashtopoint(DOMAIN)
-local PREFIX = G1:octet() .. G2:octet() .. hs:octet()
+local ctx = CONTEXT.new('crypto_coconut', DOMAIN)
+local G1, G2, hs = ctx.G1, ctx.G2, ctx.hs
+local random, H = ctx.random, ctx.H
+local ONE = INT.new(1)
 
+COCONUT.context = ctx
 COCONUT.domain = DOMAIN
 COCONUT.G1 = G1
 COCONUT.G2 = G2
-COCONUT.O = ORDER
+COCONUT.O = ctx.O
 COCONUT.hs = hs
-COCONUT.challenge = PREFIX
+COCONUT.version = ctx.version
 
 -- The largest total that count_signatures_petition recognises.
 local COUNT_LIMIT = 1000
 
-local function random() return INT.random() end
+-- The challenge of the proof named proof over its statement and witnesses.
+COCONUT.to_challenge = ctx.challenge
 
--- H(v): the SHA-256 digest of v as a big-endian integer, below 2^256 < r.
-local function H(value) return INT.new(sha256(value)) end
-
--- The Fiat-Shamir challenge of a list of points, bound to the generators.
-function COCONUT.to_challenge(list) return H(PREFIX .. KOR.serialize(list)) end
-
-local to_challenge = COCONUT.to_challenge
+local fault_message = CONTEXT.fault_message
 
 -- Issuer keys -------------------------------------------------------------
 
@@ -69,47 +64,33 @@ COCONUT.aggregate_keys = PROOFS.aggregate_keys
 
 -- Credential request --------------------------------------------------------
 
--- Proof of knowledge of k, r and m in c.a = [k]G1, c.b = [k]gamma + [m]commit
--- and commit = [r]G1 + [m]hs.
-local function make_pi_s(gamma, commit, k, r, m)
-    local wk, wm, wr = random(), random(), random()
-    local Aw = G1 * wk
-    local Bw = gamma * wk + commit * wm
-    local Cw = G1 * wr + hs * wm
-    local c = to_challenge({ commit, Aw, Bw, Cw })
-    return { c = c, rk = wk - c * k, rm = wm - c * m, rr = wr - c * r }
-end
-
+-- The request for a credential on H(secret) under the requester's key gamma.
 function COCONUT.prepare_blind_sign(gamma, secret)
-    local m = H(secret)
-    local r = random()
-    local commit = G1 * r + hs * m
-    local k = random()
-    local c = { a = G1 * k, b = gamma * k + commit * m }
-    return { commit = commit, c = c, pi_s = make_pi_s(gamma, commit, k, r, m), public = gamma }
+    local request = PROOFS.request(ctx, gamma, H(secret))
+    return {
+        commit = request.commit,
+        c = { a = request.a, b = request.b },
+        pi_s = request.pi,
+        public = gamma,
+    }
 end
 
--- A request on the point at infinity (a null commitment, key or ciphertext)
--- is refused like a false proof: honest requests never hold one.
-function COCONUT.verify_pi_s(Lambda)
-    local c, pi_s = Lambda.c, Lambda.pi_s
-    if PROOFS.any_infinite({ Lambda.commit, c.a, c.b, Lambda.public }) then return false end
-    local Aw = c.a * pi_s.c + G1 * pi_s.rk
-    local Bw = c.b * pi_s.c + Lambda.public * pi_s.rk + Lambda.commit * pi_s.rm
-    local Cw = Lambda.commit * pi_s.c + G1 * pi_s.rr + hs * pi_s.rm
-    return pi_s.c == to_challenge({ Lambda.commit, Aw, Bw, Cw })
+-- The first fault of a request ('version', 'scalar', 'infinite',
+-- 'challenge'), or nothing.
+function COCONUT.pi_s_fault(Lambda)
+    return PROOFS.request_fault(ctx, Lambda.public, Lambda.commit, Lambda.c.a, Lambda.c.b,
+        Lambda.pi_s)
 end
+
+function COCONUT.verify_pi_s(Lambda) return COCONUT.pi_s_fault(Lambda) == nil end
 
 -- Issuance ------------------------------------------------------------------
 
 function COCONUT.blind_sign(sk, Lambda)
-    KOR.assert(COCONUT.verify_pi_s(Lambda), 'Zero knowledge proof does not verify (Lambda.pi_s)')
-    local h = Lambda.commit
-    return {
-        h = h,
-        a_tilde = Lambda.c.a * sk.y,
-        b_tilde = h * sk.x + Lambda.c.b * sk.y,
-    }
+    local fault = COCONUT.pi_s_fault(Lambda)
+    local base = 'Zero knowledge proof does not verify (Lambda.pi_s)'
+    KOR.assert(fault == nil, fault_message(base, fault, {}))
+    return PROOFS.blind_sign(ctx, sk, Lambda.public, Lambda.commit, Lambda.c.a, Lambda.c.b)
 end
 
 -- Decrypts every blind signature with the requester's key and sums them.
@@ -125,10 +106,7 @@ end
 
 function COCONUT.prove_creds(vk, sigma, secret)
     check_proof_arguments(vk, sigma, secret, 'COCONUT.prove_creds')
-    local m = H(secret)
-    local p = PROOFS.possession(vk, sigma, m)
-    local c = to_challenge({ vk.alpha, vk.beta, p.Aw, p.Bw })
-    return PROOFS.theta_of(p, c, m)
+    return PROOFS.prove_possession(ctx, 'possession', vk, sigma, H(secret))
 end
 
 local function single_verifier(vk)
@@ -136,33 +114,42 @@ local function single_verifier(vk)
     return vk
 end
 
+local POSSESSION_FAULTS = {
+    challenge = 'Credential proof does not verify (wrong challenge)',
+    infinite = 'Credential proof does not verify (sigma.h is infinite)',
+    pairing = 'Credential proof does not verify (miller loop error)',
+}
+
 function COCONUT.verify_creds(vk, Theta)
     KOR.assert(vk, 'COCONUT.verify_creds called with empty verifier')
     KOR.assert(Theta, 'COCONUT.verify_creds valled with empty proof')
     vk = single_verifier(vk)
     KOR.assert(vk.alpha and vk.beta, 'COCONUT.verify_creds called with empty verifier')
-    local Aw, Bw = PROOFS.recomputed(vk, Theta)
-    KOR.assert(Theta.pi_v.c == to_challenge({ vk.alpha, vk.beta, Aw, Bw }),
-        'Credential proof does not verify (wrong challenge)')
-    KOR.assert(not Theta.sigma_prime.h_prime:isinf(),
-        'Credential proof does not verify (sigma.h is infinite)')
-    KOR.assert(PROOFS.pairing_holds(Theta),
-        'Credential proof does not verify (miller loop error)')
+    local fault = PROOFS.possession_fault(ctx, 'possession', vk, Theta)
+    KOR.assert(fault == nil, fault_message('Credential proof does not verify', fault,
+        POSSESSION_FAULTS))
     return true
 end
 
 -- Petition proof: possession bound to a petition ----------------------------
 
+-- The point of a petition identifier, from which the nullifiers come.
+function COCONUT.petition_point(uid) return ctx.hash_to_g1('petition', uid) end
+
 function COCONUT.prove_cred_petition(vk, sigma, secret, uid)
     check_proof_arguments(vk, sigma, secret, 'COCONUT.prove_cred_petition')
     local m = H(secret)
-    local U = ECP.hashtopoint(uid)
-    local p = PROOFS.possession(vk, sigma, m)
+    local U = COCONUT.petition_point(uid)
     local zeta = U * m
-    local Cw = U * p.w.m
-    local c = to_challenge({ vk.alpha, vk.beta, p.Aw, p.Bw, Cw })
-    return PROOFS.theta_of(p, c, m), zeta
+    local Theta = PROOFS.prove_possession(ctx, 'petition', vk, sigma, m, U, { uid, zeta })
+    return Theta, zeta
 end
+
+local PETITION_FAULTS = {
+    challenge = 'verify_cred_petition: invalid challenge',
+    infinite = 'verify_cred_petition: sigma_prime.h points at infinite',
+    pairing = 'verify_cred_petition: miller loop fails',
+}
 
 function COCONUT.verify_cred_petition(vk, Theta, zeta, uid)
     KOR.assert(vk and vk.alpha and vk.beta,
@@ -170,14 +157,9 @@ function COCONUT.verify_cred_petition(vk, Theta, zeta, uid)
     KOR.assert(Theta, 'COCONUT.verify_cred_petition called with empty proof')
     -- zeta = [m]U is the point at infinity only for a null attribute.
     KOR.assert(zeta and not zeta:isinf(), 'verify_cred_petition: zeta is the point at infinity')
-    local U = ECP.hashtopoint(uid)
-    local Aw, Bw = PROOFS.recomputed(vk, Theta)
-    local Cw = U * Theta.pi_v.rm + zeta * Theta.pi_v.c
-    KOR.assert(Theta.pi_v.c == to_challenge({ vk.alpha, vk.beta, Aw, Bw, Cw }),
-        'verify_cred_petition: invalid challenge')
-    KOR.assert(not Theta.sigma_prime.h_prime:isinf(),
-        'verify_cred_petition: sigma_prime.h points at infinite')
-    KOR.assert(PROOFS.pairing_holds(Theta), 'verify_cred_petition: miller loop fails')
+    local U = COCONUT.petition_point(uid)
+    local fault = PROOFS.possession_fault(ctx, 'petition', vk, Theta, U, zeta, { uid, zeta })
+    KOR.assert(fault == nil, fault_message('verify_cred_petition', fault, PETITION_FAULTS))
     return true
 end
 
@@ -188,59 +170,92 @@ local function check_owner_key(pub, caller)
     KOR.assert(pub and not pub:isinf(), caller .. ': owner key is the point at infinity')
 end
 
+local function vote_statement(pub, scores, cv, Aw, Bw, Cw, Dw)
+    local pos, neg = scores.pos, scores.neg
+    return { pub, pos.left, pos.right, neg.left, neg.right, cv, Aw, Bw, Cw, Dw }
+end
+
+-- The encryption of 1 - m that goes with the encryption pos of m.
+local function negative_of(pos)
+    return { left = pos.left:negative(), right = pos.right:negative() + hs }
+end
+
 function COCONUT.prove_sign_petition(pub, m)
     check_owner_key(pub, 'prove_sign_petition')
     local k = random()
     local pos = { left = G1 * k, right = pub * k + hs * m }
-    local neg = { left = pos.left:negative(), right = pos.right:negative() + hs }
+    local scores = { pos = pos, neg = negative_of(pos) }
     local r1 = random()
-    local r2 = r1 * (INT.new(1) - m)
+    local r2 = r1 * (ONE - m)
     local cv = G1 * m + hs * r1
     local wk, wm, wr1, wr2 = random(), random(), random(), random()
     local Aw = G1 * wk
     local Bw = pub * wk + hs * wm
     local Cw = G1 * wm + hs * wr1
     local Dw = cv * wm + hs * wr2
-    local c = to_challenge({ pos.left, pos.right, cv, Aw, Bw, Cw, Dw }) % ORDER
+    local c = ctx.challenge('vote', vote_statement(pub, scores, cv, Aw, Bw, Cw, Dw))
     return {
-        scores = { pos = pos, neg = neg },
+        scores = scores,
         cv = cv,
         pi_vote = {
             c = c, rk = wk - c * k, rm = wm - c * m, rr1 = wr1 - c * r1, rr2 = wr2 - c * r2,
+            version = ctx.version,
         },
     }
+end
+
+local function vote_fault(pub, vote)
+    local scores, cv, pi = vote.scores, vote.cv, vote.pi_vote
+    if pi.version ~= ctx.version then return 'version' end
+    if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr1', 'rr2' }) then return 'scalar' end
+    local pos, neg = scores.pos, scores.neg
+    local Aw = G1 * pi.rk + pos.left * pi.c
+    local Bw = pub * pi.rk + hs * pi.rm + pos.right * pi.c
+    local Cw = G1 * pi.rm + hs * pi.rr1 + cv * pi.c
+    local Dw = cv * pi.rm + hs * pi.rr2 + cv * pi.c
+    if pi.c ~= ctx.challenge('vote', vote_statement(pub, scores, cv, Aw, Bw, Cw, Dw)) then
+        return 'challenge'
+    end
+    local expected = negative_of(pos)
+    if neg.left ~= expected.left or neg.right ~= expected.right then return 'negative' end
 end
 
 -- The equation of Dw holds only when m·(1 − m) = 0: the vote is 0 or 1.
 function COCONUT.verify_sign_petition(pub, vote)
     check_owner_key(pub, 'verify_sign_petition')
-    local pos, cv, pi = vote.scores.pos, vote.cv, vote.pi_vote
-    local Aw = G1 * pi.rk + pos.left * pi.c
-    local Bw = pub * pi.rk + hs * pi.rm + pos.right * pi.c
-    local Cw = G1 * pi.rm + hs * pi.rr1 + cv * pi.c
-    local Dw = cv * pi.rm + hs * pi.rr2 + cv * pi.c
-    KOR.assert(pi.c == to_challenge({ pos.left, pos.right, cv, Aw, Bw, Cw, Dw }),
-        'verify_sign_petition: challenge fails')
+    local fault = vote_fault(pub, vote)
+    KOR.assert(fault == nil, fault_message('verify_sign_petition', fault, {
+        challenge = 'verify_sign_petition: challenge fails',
+        negative = 'verify_sign_petition: the negative scores are not those of the vote',
+    }))
     return true
 end
 
 -- Tally and count -----------------------------------------------------------
 
+-- The owner's tally of the scores, with the private key sk.
 function COCONUT.prove_tally_petition(sk, scores)
-    return PROOFS.prove_tally(sk, scores, to_challenge)
+    return PROOFS.prove_tally(ctx, sk, scores)
 end
 
-function COCONUT.verify_tally_petition(scores, tally)
-    KOR.assert(PROOFS.tally_holds(scores, tally, to_challenge),
-        'verify_tally_petition: challenge fails')
+-- The tally must be of these scores, by the holder of the key owner.
+function COCONUT.verify_tally_petition(scores, tally, owner)
+    KOR.assert(owner and not owner:isinf(),
+        'verify_tally_petition: the petition owner key is missing')
+    local fault = PROOFS.tally_fault(ctx, scores, tally, owner)
+    KOR.assert(fault == nil, fault_message('verify_tally_petition', fault, {
+        challenge = "verify_tally_petition: challenge fails (not a tally of these scores"
+            .. " by the petition owner's key)",
+    }))
     return true
 end
 
+-- The numbers of yes and no votes that a tally reveals, each absent when it
+-- is 0 or above the limit. The tally is not checked here.
 function COCONUT.count_signatures_petition(scores, tally)
-    local count = PROOFS.multiples_counter(hs, COUNT_LIMIT)
     return {
-        pos = count(scores.pos.right + tally.dec.pos),
-        neg = count(scores.neg.right + tally.dec.neg),
+        pos = PROOFS.count(hs, scores.pos.right + tally.dec.pos, COUNT_LIMIT),
+        neg = PROOFS.count(hs, scores.neg.right + tally.dec.neg, COUNT_LIMIT),
     }
 end
 

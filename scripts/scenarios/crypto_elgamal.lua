@@ -15,8 +15,9 @@
 -- Scalars are BIG values modulo the group order r; [k]P is written P * k.
 -- The checking functions stop the run through KOR.assert.
 
-local ELGAMAL = { _VERSION = 'crypto_elgamal.lua 0.5' }
+local ELGAMAL = { _VERSION = 'crypto_elgamal.lua 2.0' }
 
+local CONTEXT = require_once('crypto_scheme_context')
 local PROOFS = require_once('crypto_pairing_proofs')
 
 -- The domain text from which the second generator hs is derived: a dated
@@ -30,30 +31,24 @@ local DOMAIN = '2026-12-21: additive ElGamal commitments, for counting small tot
     .. '"AS IS" BASIS, WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, either\n'
     .. 'express or implied. See the License for its full terms.\n'
 
--- Computed once: hashing to a point is costly.
-local G = ECP.generator()
-local ORDER = ECP.order()
-local hs = ECP.hashtopoint(DOMAIN)
-local PREFIX = G:octet() .. hs:octet()
+local ctx = CONTEXT.new('crypto_elgamal', DOMAIN)
+local G, hs = ctx.G1, ctx.hs
+local random = ctx.random
 
+ELGAMAL.context = ctx
 ELGAMAL.domain = DOMAIN
 ELGAMAL.G = G
-ELGAMAL.O = ORDER
+ELGAMAL.O = ctx.O
 ELGAMAL.hs = hs
-ELGAMAL.challenge = PREFIX
+ELGAMAL.version = ctx.version
 
 -- The largest total that count recognises unless told otherwise.
 local DEFAULT_COUNT_LIMIT = 1000
 
-local function random() return INT.random() end
+-- The challenge of the proof named proof over its statement and witnesses.
+ELGAMAL.to_challenge = ctx.challenge
 
--- H(v): the SHA-256 digest of v as a big-endian integer, below 2^256 < r.
-local function H(value) return INT.new(sha256(value)) end
-
--- The Fiat-Shamir challenge of a list of points, bound to the generators.
-function ELGAMAL.to_challenge(list) return H(PREFIX .. KOR.serialize(list)) end
-
-local to_challenge = ELGAMAL.to_challenge
+local fault_message = CONTEXT.fault_message
 
 -- Keys ----------------------------------------------------------------------
 
@@ -62,16 +57,31 @@ function ELGAMAL.keygen()
     return { private = d, public = G * d }
 end
 
+local function check_public_key(pub, caller)
+    KOR.assert(type(pub) == 'korrin.ecp' and not pub:isinf(),
+        caller .. ": the first argument is not the owner's public key")
+end
+
 -- Commitments ---------------------------------------------------------------
+
+-- The encryption of 1 - m that goes with the encryption pos of m.
+local function negative_of(pos)
+    return { left = pos.left:negative(), right = pos.right:negative() + hs }
+end
 
 -- The encryption of [m]hs under pub with randomness k, and of [1 - m]hs.
 local function encrypt(pub, k, hsm)
     local pos = { left = G * k, right = pub * k + hsm }
-    local neg = { left = pos.left:negative(), right = pos.right:negative() + hs }
-    return { pos = pos, neg = neg }
+    return { pos = pos, neg = negative_of(pos) }
+end
+
+local function commitment_statement(pub, value, cv, Aw, Bw, Cw)
+    local pos, neg = value.pos, value.neg
+    return { pub, pos.left, pos.right, neg.left, neg.right, cv, Aw, Bw, Cw }
 end
 
 function ELGAMAL.new(pub, m)
+    check_public_key(pub, 'ELGAH.new')
     local k = random()
     local hsm = hs * m
     local value = encrypt(pub, k, hsm)
@@ -82,25 +92,41 @@ function ELGAMAL.new(pub, m)
     local Aw = G * wk
     local Bw = pub * wk + hswm
     local Cw = G * wr + hswm
-    local c = to_challenge({ value.pos.left, value.pos.right, cv, Aw, Bw, Cw })
+    local c = ctx.challenge('commitment', commitment_statement(pub, value, cv, Aw, Bw, Cw))
     return {
         value = value,
         cv = cv,
-        pi = { c = c, rk = wk - c * k, rm = wm - c * m, rr = wr - c * r },
+        pi = { c = c, rk = wk - c * k, rm = wm - c * m, rr = wr - c * r, version = ctx.version },
     }
 end
 
--- Knowledge of k, m and r in left = [k]G, right = [k]pub + [m]hs and
--- cv = [r]G + [m]hs. The proof does not bound m.
-function ELGAMAL.verify(pub, theta)
-    KOR.assert(luatype(theta) == 'table' and theta.pi, 'ELGAH.verify 1st argument has no proof')
-    KOR.assert(theta.value, 'ELGAH.verify 2nd argument has no value')
-    local pos, pi = theta.value.pos, theta.pi
+local function commitment_fault(pub, theta)
+    local value, pi = theta.value, theta.pi
+    if pi.version ~= ctx.version then return 'version' end
+    if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr' }) then return 'scalar' end
+    local pos, neg = value.pos, value.neg
     local Aw = G * pi.rk + pos.left * pi.c
     local Bw = pub * pi.rk + hs * pi.rm + pos.right * pi.c
     local Cw = G * pi.rr + hs * pi.rm + theta.cv * pi.c
-    KOR.assert(pi.c == to_challenge({ pos.left, pos.right, theta.cv, Aw, Bw, Cw }),
-        'ELGAH.verify: challenge fails')
+    if pi.c ~= ctx.challenge('commitment', commitment_statement(pub, value, theta.cv, Aw, Bw, Cw))
+    then
+        return 'challenge'
+    end
+    local expected = negative_of(pos)
+    if neg.left ~= expected.left or neg.right ~= expected.right then return 'negative' end
+end
+
+-- Knowledge of k, m and r in left = [k]G, right = [k]pub + [m]hs and
+-- cv = [r]G + [m]hs, under the key pub. The proof does not bound m.
+function ELGAMAL.verify(pub, theta)
+    check_public_key(pub, 'ELGAH.verify')
+    KOR.assert(luatype(theta) == 'table' and theta.pi, 'ELGAH.verify 1st argument has no proof')
+    KOR.assert(theta.value, 'ELGAH.verify 2nd argument has no value')
+    local fault = commitment_fault(pub, theta)
+    KOR.assert(fault == nil, fault_message('ELGAH.verify', fault, {
+        challenge = 'ELGAH.verify: challenge fails',
+        negative = 'ELGAH.verify: the negative value is not that of the commitment',
+    }))
     return true
 end
 
@@ -130,24 +156,30 @@ end
 
 -- Tally and count -----------------------------------------------------------
 
--- The decryption share of a value with the private key, and the proof that
--- both halves were decrypted with one key. pub is not used.
-function ELGAMAL.tally(_, priv, value)
-    return PROOFS.prove_tally(priv, value, to_challenge)
+-- The decryption share of a value with the private key of pub, and the proof
+-- that both halves were decrypted with that key.
+function ELGAMAL.tally(pub, priv, value)
+    check_public_key(pub, 'ELGAH.tally')
+    KOR.assert(G * priv == pub, 'ELGAH.tally: the private key is not that of the public key')
+    return PROOFS.prove_tally(ctx, priv, value)
 end
 
-function ELGAMAL.verify_tally(tally, value)
-    KOR.assert(PROOFS.tally_holds(value, tally, to_challenge),
-        'ELGAH.verify_tally: challenge fails')
+-- The tally must be of this value, by the holder of the key pub.
+function ELGAMAL.verify_tally(pub, tally, value)
+    check_public_key(pub, 'ELGAH.verify_tally')
+    local fault = PROOFS.tally_fault(ctx, value, tally, pub)
+    KOR.assert(fault == nil, fault_message('ELGAH.verify_tally', fault, {
+        challenge = "ELGAH.verify_tally: challenge fails (not a tally of this value by the"
+            .. " key's owner)",
+    }))
     return true
 end
 
 -- The positive total of a tallied value, when it lies between 1 and max;
 -- nothing otherwise.
-function ELGAMAL.count(tally, value, max)
-    ELGAMAL.verify_tally(tally, value)
-    local count = PROOFS.multiples_counter(hs, max or DEFAULT_COUNT_LIMIT)
-    local total = count(value.pos.right + tally.dec.pos)
+function ELGAMAL.count(pub, tally, value, max)
+    ELGAMAL.verify_tally(pub, tally, value)
+    local total = PROOFS.count(hs, value.pos.right + tally.dec.pos, max or DEFAULT_COUNT_LIMIT)
     if total then return total end
 end
 

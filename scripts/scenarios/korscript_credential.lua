@@ -9,62 +9,19 @@
 
 COCONUT = require_once('crypto_coconut')
 
+local DOCS = require_once('korrin_scheme_documents')
 local G1 = COCONUT.G1
 
--- Typed fields of the input documents ---------------------------------------
---
--- KOR.get decodes a leaf with the input encoding and converts it; a number
--- leaf would pass unconverted, so every field is checked for its class. The
--- point readers are ECP.new and ECP2.new of octets, which accept only points
--- of the prime-order subgroups.
-
-local KINDS = {
-    ['korrin.ecp'] = 'a G1 point',
-    ['korrin.ecp2'] = 'a G2 point',
-    ['korrin.big'] = 'a number',
-}
-
-local function field(obj, key, conversion, kind, where)
-    local value = KOR.get(obj, key, conversion)
-    KOR.assert(type(value) == kind, where .. ' field ' .. key .. ' is not ' .. KINDS[kind])
-    return value
-end
-
-local function big_field(obj, key, where) return field(obj, key, INT.new, 'korrin.big', where) end
-
-local function g1_field(obj, key, where) return field(obj, key, ECP.new, 'korrin.ecp', where) end
-
-local function g2_field(obj, key, where) return field(obj, key, ECP2.new, 'korrin.ecp2', where) end
-
--- A point that a valid object never holds at infinity.
-local function finite(point, key, where)
-    KOR.assert(not point:isinf(), where .. ' field ' .. key .. ' is the point at infinity')
-    return point
-end
-
-local function finite_g1_field(obj, key, where)
-    return finite(g1_field(obj, key, where), key, where)
-end
-
-local function finite_g2_field(obj, key, where)
-    return finite(g2_field(obj, key, where), key, where)
-end
-
--- A nested object of the document, present and a table, as it stands: its
--- leaves are decoded once, by the field readers.
-local function section(obj, key, where)
-    local value = luatype(obj) == 'table' and obj[key] or nil
-    KOR.assert(value ~= nil, 'Key not found in object conversion: ' .. key)
-    KOR.assert(luatype(value) == 'table', where .. ' field ' .. key .. ' is not an object')
-    return value
-end
-
 -- Schemas -------------------------------------------------------------------
+--
+-- The field readers are those of korrin_scheme_documents; the fields of
+-- proofs are read strictly (canonical bytes, responses below the group
+-- order, the version of the formulas).
 
 local function credential_keypair_f(obj)
     local where = 'credential_keypair'
-    local public = finite_g1_field(obj, 'public', where)
-    local private = big_field(obj, 'private', where)
+    local public = DOCS.finite_g1(obj, 'public', where)
+    local private = DOCS.big(obj, 'private', where)
     KOR.assert(G1 * private == public,
         'Public key does not belong to secret key in credential keypair')
     return { public = public, private = private }
@@ -72,39 +29,34 @@ end
 
 function issuer_sign_f(obj)
     local where = 'issuer_sign'
-    return { x = big_field(obj, 'x', where), y = big_field(obj, 'y', where) }
+    return { x = DOCS.big(obj, 'x', where), y = DOCS.big(obj, 'y', where) }
 end
 
 -- A key at infinity would accept any credential (beta) or none (alpha).
 function verifier_f(obj)
     local where = 'verifier'
     return {
-        alpha = finite_g2_field(obj, 'alpha', where),
-        beta = finite_g2_field(obj, 'beta', where),
+        alpha = DOCS.finite_g2(obj, 'alpha', where),
+        beta = DOCS.finite_g2(obj, 'beta', where),
     }
 end
 
 local function issuer_keypair_f(obj)
     return {
-        issuer_sign = issuer_sign_f(section(obj, 'issuer_sign', 'issuer_keypair')),
-        verifier = verifier_f(section(obj, 'verifier', 'issuer_keypair')),
+        issuer_sign = issuer_sign_f(DOCS.section(obj, 'issuer_sign', 'issuer_keypair')),
+        verifier = verifier_f(DOCS.section(obj, 'verifier', 'issuer_keypair')),
     }
 end
 
 local function credential_request_f(obj)
     local where = 'credential_request'
-    local c = section(obj, 'c', where)
-    local pi_s = section(obj, 'pi_s', where)
+    local c = DOCS.section(obj, 'c', where)
     local request = {
-        c = { a = finite_g1_field(c, 'a', where), b = finite_g1_field(c, 'b', where) },
-        pi_s = {
-            rr = big_field(pi_s, 'rr', where),
-            rm = big_field(pi_s, 'rm', where),
-            rk = big_field(pi_s, 'rk', where),
-            c = big_field(pi_s, 'c', where),
-        },
-        commit = finite_g1_field(obj, 'commit', where),
-        public = finite_g1_field(obj, 'public', where),
+        c = { a = DOCS.finite_g1(c, 'a', where, true), b = DOCS.finite_g1(c, 'b', where, true) },
+        pi_s = DOCS.proof_scalars(DOCS.section(obj, 'pi_s', where), { 'rr', 'rm', 'rk', 'c' },
+            where),
+        commit = DOCS.finite_g1(obj, 'commit', where, true),
+        public = DOCS.finite_g1(obj, 'public', where, true),
     }
     KOR.assert(COCONUT.verify_pi_s(request),
         'Error in credential request: proof is invalid (verify_pi_s)')
@@ -114,34 +66,29 @@ end
 local function credential_signature_f(obj)
     local where = 'credential_signature'
     return {
-        h = finite_g1_field(obj, 'h', where),
-        b_tilde = finite_g1_field(obj, 'b_tilde', where),
-        a_tilde = finite_g1_field(obj, 'a_tilde', where),
+        h = DOCS.finite_g1(obj, 'h', where),
+        b_tilde = DOCS.finite_g1(obj, 'b_tilde', where),
+        a_tilde = DOCS.finite_g1(obj, 'a_tilde', where),
     }
 end
 
 local function credentials_f(obj)
     local where = 'credentials'
-    return { h = finite_g1_field(obj, 'h', where), s = finite_g1_field(obj, 's', where) }
+    return { h = DOCS.finite_g1(obj, 'h', where), s = DOCS.finite_g1(obj, 's', where) }
 end
 
 -- Checked when it is verified, not when it is loaded: the proof check
 -- refuses a re-randomised credential at infinity with its own message.
 function credential_proof_f(obj)
     local where = 'credential_proof'
-    local pi_v = section(obj, 'pi_v', where)
-    local sigma_prime = section(obj, 'sigma_prime', where)
+    local sigma_prime = DOCS.section(obj, 'sigma_prime', where)
     return {
-        nu = g1_field(obj, 'nu', where),
-        kappa = g2_field(obj, 'kappa', where),
-        pi_v = {
-            c = big_field(pi_v, 'c', where),
-            rm = big_field(pi_v, 'rm', where),
-            rr = big_field(pi_v, 'rr', where),
-        },
+        nu = DOCS.g1(obj, 'nu', where, true),
+        kappa = DOCS.g2(obj, 'kappa', where, true),
+        pi_v = DOCS.proof_scalars(DOCS.section(obj, 'pi_v', where), { 'c', 'rm', 'rr' }, where),
         sigma_prime = {
-            h_prime = g1_field(sigma_prime, 'h_prime', where),
-            s_prime = g1_field(sigma_prime, 's_prime', where),
+            h_prime = DOCS.g1(sigma_prime, 'h_prime', where, true),
+            s_prime = DOCS.g1(sigma_prime, 's_prime', where, true),
         },
     }
 end
@@ -211,9 +158,12 @@ When('create the credential proof', function()
     ACK.credential_proof = COCONUT.prove_creds(ACK.verifiers, ACK.credentials, private)
 end)
 
+-- The issuer's key is what the proof is checked against: it must come from
+-- KEYS, or from DATA only where the program trusts DATA with keys.
 When('verify the credential proof', function()
     KOR.assert(ACK.credential_proof, 'No valid credential proof found')
     KOR.assert(ACK.verifiers, 'Verifier of aggregated issuer keys not found')
+    KOR.check_key_origin("the issuer's verifier", ACK.verifiers)
     KOR.assert(COCONUT.verify_creds(ACK.verifiers, ACK.credential_proof),
         'Credential proof does not validate')
 end)

@@ -11,53 +11,18 @@
 
 COCONUT = require_once('crypto_coconut')
 
+local DOCS = require_once('korrin_scheme_documents')
 local ONE = INT.new(1)
 
--- Typed fields of the input documents ---------------------------------------
---
--- As in the credential scenario: every field is checked for its class, and
--- points are read by ECP.new of octets, which accepts only subgroup points.
-
-local function field(obj, key, conversion, kind, what, where)
-    local value = KOR.get(obj, key, conversion)
-    KOR.assert(type(value) == kind, where .. ' field ' .. key .. ' is not ' .. what)
-    return value
-end
-
-local function octet_field(obj, key, where)
-    return field(obj, key, nil, 'korrin.octet', 'a byte string', where)
-end
-
-local function big_field(obj, key, where)
-    return field(obj, key, INT.new, 'korrin.big', 'a number', where)
-end
-
-local function g1_field(obj, key, where)
-    return field(obj, key, ECP.new, 'korrin.ecp', 'a G1 point', where)
-end
-
--- A point that a valid object never holds at infinity: an owner key (votes
--- under it would be plain) or a nullifier (the mark of a null attribute).
-local function finite(point, key, where)
-    KOR.assert(not point:isinf(), where .. ' field ' .. key .. ' is the point at infinity')
-    return point
-end
-
--- A nested object of the document, present and a table, as it stands: its
--- leaves are decoded once, by the field readers.
-local function section(obj, key, where)
-    local value = luatype(obj) == 'table' and obj[key] or nil
-    KOR.assert(value ~= nil, 'Key not found in object conversion: ' .. key)
-    KOR.assert(luatype(value) == 'table', where .. ' field ' .. key .. ' is not an object')
-    return value
-end
-
 -- Schemas -------------------------------------------------------------------
+--
+-- The field readers are those of korrin_scheme_documents, as in the
+-- credential scenario; the fields of proofs are read strictly.
 
 local function ciphertext(obj, key)
     local where = 'petition_scores'
-    local pair = section(obj, key, where)
-    return { left = g1_field(pair, 'left', where), right = g1_field(pair, 'right', where) }
+    local pair = DOCS.section(obj, key, where)
+    return { left = DOCS.g1(pair, 'left', where), right = DOCS.g1(pair, 'right', where) }
 end
 
 -- Every leaf is decoded with the input encoding on the way (KOR.get).
@@ -65,34 +30,37 @@ function petition_scores_f(obj)
     return { pos = ciphertext(obj, 'pos'), neg = ciphertext(obj, 'neg') }
 end
 
+-- The nullifiers: points that a valid signature never holds at infinity
+-- (the mark of a null attribute).
 local function nullifiers(obj, where)
     local list = KOR.get(obj, 'list')
     KOR.assert(luatype(list) == 'table', where .. ' field list is not a list of G1 points')
     local points = {}
     for i, value in ipairs(list) do
         KOR.assert(type(value) == 'korrin.octet', where .. ' field list is not a list of G1 points')
-        points[i] = finite(ECP.new(value), 'list', where)
+        points[i] = DOCS.finite(ECP.new(value), 'list', where)
     end
     return points
 end
 
+-- An owner key at infinity would make the votes under it plain.
 local function petition_f(obj)
     local where = 'petition'
     local petition = {
-        uid = octet_field(obj, 'uid', where),
-        scores = petition_scores_f(section(obj, 'scores', where)),
+        uid = DOCS.octet(obj, 'uid', where),
+        scores = petition_scores_f(DOCS.section(obj, 'scores', where)),
     }
-    if obj.owner ~= nil then
-        petition.owner = finite(g1_field(obj, 'owner', where), 'owner', where)
+    if obj.owner ~= nil then petition.owner = DOCS.finite_g1(obj, 'owner', where) end
+    if obj.vkeys ~= nil then petition.vkeys = verifier_f(DOCS.section(obj, 'vkeys', where)) end
+    if obj.verifier ~= nil then
+        petition.verifier = verifier_f(DOCS.section(obj, 'verifier', where))
     end
-    if obj.vkeys ~= nil then petition.vkeys = verifier_f(section(obj, 'vkeys', where)) end
-    if obj.verifier ~= nil then petition.verifier = verifier_f(section(obj, 'verifier', where)) end
     if obj.list ~= nil then petition.list = nullifiers(obj, where) end
     if obj.signature ~= nil then
-        local signature = section(obj, 'signature', where)
+        local signature = DOCS.section(obj, 'signature', where)
         petition.signature = {
-            r = octet_field(signature, 'r', where),
-            s = octet_field(signature, 's', where),
+            r = DOCS.octet(signature, 'r', where),
+            s = DOCS.octet(signature, 's', where),
         }
     end
     return petition
@@ -101,21 +69,19 @@ end
 local function petition_signature_f(obj)
     local where = 'petition_signature'
     return {
-        proof = credential_proof_f(section(obj, 'proof', where)),
-        uid_signature = finite(g1_field(obj, 'uid_signature', where), 'uid_signature', where),
-        uid_petition = octet_field(obj, 'uid_petition', where),
+        proof = credential_proof_f(DOCS.section(obj, 'proof', where)),
+        uid_signature = DOCS.finite_g1(obj, 'uid_signature', where, true),
+        uid_petition = DOCS.octet(obj, 'uid_petition', where),
     }
 end
 
 local function petition_tally_f(obj)
     local where = 'petition_tally'
-    local dec = section(obj, 'dec', where)
-    return {
-        uid = octet_field(obj, 'uid', where),
-        c = big_field(obj, 'c', where),
-        rx = big_field(obj, 'rx', where),
-        dec = { neg = g1_field(dec, 'neg', where), pos = g1_field(dec, 'pos', where) },
-    }
+    local dec = DOCS.section(obj, 'dec', where)
+    local tally = DOCS.proof_scalars(obj, { 'c', 'rx' }, where)
+    tally.uid = DOCS.octet(obj, 'uid', where)
+    tally.dec = { neg = DOCS.g1(dec, 'neg', where, true), pos = DOCS.g1(dec, 'pos', where, true) }
+    return tally
 end
 
 -- Preconditions shared by the statements ------------------------------------
@@ -178,9 +144,17 @@ When("create the petition signature ''", function(uid)
     ACK.petition_signature = { proof = proof, uid_signature = zeta, uid_petition = uid_petition }
 end)
 
+-- The issuer's key must come from KEYS (or from DATA where the program trusts
+-- DATA with keys); with a petition loaded, the signature must be bound to it.
 When('verify the signature proof is correct', function()
     local signature = petition_signature()
-    KOR.assert(COCONUT.verify_cred_petition(verifiers(), signature.proof,
+    local vk = verifiers()
+    KOR.check_key_origin("the issuer's verifier", vk)
+    if ACK.petition ~= nil then
+        KOR.assert(signature.uid_petition == petition().uid,
+            'Petition signature is for another petition')
+    end
+    KOR.assert(COCONUT.verify_cred_petition(vk, signature.proof,
         signature.uid_signature, signature.uid_petition), 'Petition signature is invalid')
 end)
 
@@ -205,6 +179,7 @@ When('the petition signature is just one more', function()
     local p = petition()
     local signature = petition_signature()
     KOR.assert(p.owner, 'Petition owner not found')
+    KOR.check_key_origin("the petition owner's key", p.owner)
     local vote = COCONUT.prove_sign_petition(p.owner, ONE)
     KOR.assert(COCONUT.verify_sign_petition(p.owner, vote),
         'Coconut petition signature adds more than one signature')
@@ -226,19 +201,25 @@ When('create a petition tally', function()
     local keypair = credential_keypair()
     KOR.assert(keypair.private, 'Private key not found in credential keypair')
     local p = petition()
+    KOR.assert(p.owner == nil or p.owner == keypair.public,
+        'Petition tally: the credential keypair is not that of the petition owner')
     local tally = COCONUT.prove_tally_petition(keypair.private, p.scores)
     tally.uid = p.uid
     ACK.petition_tally = tally
 end)
 
--- A tally is counted only once its proof holds: otherwise anyone could name
--- the total by choosing the decryption.
+-- A tally is counted only once its proof holds, for these scores and under
+-- the owner's key: otherwise anyone could name the total by choosing the
+-- decryption. The owner's key must come from KEYS (or from DATA where the
+-- program trusts DATA with keys).
 When('count the petition results', function()
     local p = petition()
     local tally = ACK.petition_tally
     KOR.assert(luatype(tally) == 'table', 'Tally not found')
     KOR.assert(tally.uid == p.uid, 'Tally does not correspond to petition')
-    COCONUT.verify_tally_petition(p.scores, tally)
+    KOR.assert(p.owner, 'Petition owner not found')
+    KOR.check_key_origin("the petition owner's key", p.owner)
+    COCONUT.verify_tally_petition(p.scores, tally, p.owner)
     ACK.petition_results = COCONUT.count_signatures_petition(p.scores, tally).pos
 end)
 

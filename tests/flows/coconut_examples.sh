@@ -43,10 +43,10 @@ A credential from the Registry, proven by Alice to the Gatekeeper
 1. Registry creates its issuer keys          -> registry-keys.json       {Registry:{issuer_keypair:{issuer_sign:{x,y},verifier:{alpha,beta}}}}
 2. Registry publishes its verifier           -> registry-verifier.json   {Registry:{verifier:{alpha,beta}}}
 3. Alice creates her credential keys         -> alice-keys.json          {Alice:{credential_keypair:{private,public}}}
-4. Alice requests a credential               -> alice-request.json       {credential_request:{c:{a,b},commit,pi_s:{c,rk,rm,rr},public}}
+4. Alice requests a credential               -> alice-request.json       {credential_request:{c:{a,b},commit,pi_s:{c,rk,rm,rr,version},public}}
 5. Registry signs the request blindly        -> registry-signature.json  {credential_signature:{a_tilde,b_tilde,h},verifier:{alpha,beta}}
 6. Alice assembles her credential            -> alice-wallet.json        {Alice:{credential_keypair:{private,public},credentials:{h,s}}}
-7. Alice proves her credential               -> alice-proof.json         {credential_proof:{kappa,nu,pi_v:{c,rm,rr},sigma_prime:{h_prime,s_prime}}}
+7. Alice proves her credential               -> alice-proof.json         {credential_proof:{kappa,nu,pi_v:{c,rm,rr,version},sigma_prime:{h_prime,s_prime}}}
 8. Gatekeeper checks the proof               -> gatekeeper.json          {output:[]}
 Gatekeeper: {\"output\":[\"verified\"]}"
 
@@ -56,13 +56,13 @@ issued() {
     printf '%-46s -> %-24s %s\n' "3. $name creates a credential key pair" "$lower-keys.json" \
         "{$name:{credential_keypair:{private,public}}}"
     printf '%-46s -> %-24s %s\n' "   $name requests a credential" "$lower-request.json" \
-        "{credential_request:{c:{a,b},commit,pi_s:{c,rk,rm,rr},public}}"
+        "{credential_request:{c:{a,b},commit,pi_s:{c,rk,rm,rr,version},public}}"
     printf '%-46s -> %-24s %s\n' "   Registry signs the request blindly" "$lower-signed.json" \
         "{credential_signature:{a_tilde,b_tilde,h}}"
     printf '%-46s -> %-24s %s\n' "   $name assembles the credential" "$lower-wallet.json" \
         "{$name:{credential_keypair:{private,public},credentials:{h,s}}}"
 }
-signature='{petition_signature:{proof:{kappa,nu,pi_v:{c,rm,rr},sigma_prime:{h_prime,s_prime}},uid_petition,uid_signature}}'
+signature='{petition_signature:{proof:{kappa,nu,pi_v:{c,rm,rr,version},sigma_prime:{h_prime,s_prime}},uid_petition,uid_signature}}'
 petition='{petition:{list:[],owner,scores:{neg:{left,right},pos:{left,right}},uid}}'
 expect_counted_example petition_flow.sh "\
 A petition signed by three holders of a credential of the Registry
@@ -82,7 +82,7 @@ $(issued Carol)
 8. The clerk adds Carol's signature            -> petition-3.json          $petition
 7. Alice signs the petition                    -> alice-signature-2.json   $signature
 9. The clerk adds Alice's second signature     -> refused: Duplicate petition signature detected
-10. Olivia tallies the petition                -> tally.json               {petition_tally:{c,dec:{neg,pos},rx,uid}}
+10. Olivia tallies the petition                -> tally.json               {petition_tally:{c,dec:{neg,pos},rx,uid,version}}
 11. Anyone counts the signatures               -> results.json             {petition_results}
 Result: {\"petition_results\":3}"
 

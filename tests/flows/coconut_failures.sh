@@ -65,20 +65,20 @@ credential Alice
 credential Bob
 
 # A proof for the Registry's key, checked with the Registry's and the Other's.
+merge "$w/Alice-wallet.json" "$w/Registry-verifier.json" >"$w/Alice-keyring.json"
 completes alice-proof "$(program "Scenario 'credential': proof" "Given I am 'Alice'" \
     "Given I have my 'credential_keypair'" "Given I have my 'credentials'" \
     "Given I have a 'verifier' in 'Registry'" "When I aggregate the verifiers" \
     "When I create the credential proof" "Then print the 'credential_proof'")" \
-    "$w/Alice-wallet.json" "$w/Registry-verifier.json"
+    "$w/Alice-keyring.json" ""
 check_with() {
     program "Scenario 'credential': check" "Given I have a 'credential_proof'" \
         "Given I have a 'verifier' in '$1'" "When I aggregate the verifiers" \
         "When I verify the credential proof" "Then print 'verified'"
 }
-merge "$w/alice-proof.json" "$w/Registry-verifier.json" >"$w/check-registry-in.json"
-merge "$w/alice-proof.json" "$w/Other-verifier.json" >"$w/check-other-in.json"
-step check-registry "$(check_with Registry)" "" "$w/check-registry-in.json" '{"output":["verified"]}'
-refused check-other "$(check_with Other)" "" "$w/check-other-in.json" \
+step check-registry "$(check_with Registry)" "$w/Registry-verifier.json" "$w/alice-proof.json" \
+    '{"output":["verified"]}'
+refused check-other "$(check_with Other)" "$w/Other-verifier.json" "$w/alice-proof.json" \
     'Credential proof does not verify (wrong challenge)'
 
 # A request changed on its way: any scalar of its proof, or a point replaced
@@ -89,10 +89,17 @@ sign_request() {
         "When I create the credential signature" "Then print the 'credential_signature'"
 }
 invalid='Error in credential request: proof is invalid (verify_pi_s)'
+# A changed first character gives another scalar, or the same one with a
+# leading zero byte, which is not its canonical form: refused either way.
 for field in c rk rm rr; do
     tamper "$w/Alice-request.json" "$field" >"$w/tampered-$field-in.json"
-    refused "tampered-$field" "$(sign_request)" "$w/Registry-keys.json" "$w/tampered-$field-in.json" \
-        "$invalid"
+    if run_step "tampered-$field" "$(sign_request)" "$w/Registry-keys.json" \
+        "$w/tampered-$field-in.json"; then
+        fail "tampered-$field was signed"
+    elif ! grep -qE "ERR (Error in credential request: proof is invalid|credential_request field $field is not in its canonical form)" \
+        "$w/tampered-$field.err"; then
+        fail "tampered-$field failed otherwise"
+    fi
 done
 for pair in commit:public public:commit a:b b:a; do
     swap_field "$w/Alice-request.json" "${pair%%:*}" "${pair##*:}" >"$w/swapped-${pair%%:*}-in.json"
@@ -125,16 +132,15 @@ collect() {
         "When the petition signature is just one more" "When add the signature to the petition" \
         "Then print the 'petition'"
 }
-completes alice-signs "$(sign_petition 'more trees')" "$w/Alice-wallet.json" "$w/Registry-verifier.json"
-completes alice-signs-again "$(sign_petition 'more trees')" "$w/Alice-wallet.json" \
-    "$w/Registry-verifier.json"
+completes alice-signs "$(sign_petition 'more trees')" "$w/Alice-keyring.json" ""
+completes alice-signs-again "$(sign_petition 'more trees')" "$w/Alice-keyring.json" ""
 cmp -s "$w/alice-signs.json" "$w/alice-signs-again.json" && fail "two signatures of Alice are equal"
-merge "$w/petition-a.json" "$w/alice-signs.json" >"$w/collect-1-part.json"
-merge "$w/collect-1-part.json" "$w/Registry-verifier.json" >"$w/collect-1.json"
-completes petition-a-1 "$(collect)" "" "$w/collect-1.json"
-merge "$w/petition-a-1.json" "$w/alice-signs-again.json" >"$w/collect-2-part.json"
-merge "$w/collect-2-part.json" "$w/Registry-verifier.json" >"$w/collect-2.json"
-refused petition-a-twice "$(collect)" "" "$w/collect-2.json" 'Duplicate petition signature detected'
+# The collector keeps the petition and the issuer's key as its keys.
+merge "$w/petition-a.json" "$w/Registry-verifier.json" >"$w/collect-1-keys.json"
+completes petition-a-1 "$(collect)" "$w/collect-1-keys.json" "$w/alice-signs.json"
+merge "$w/petition-a-1.json" "$w/Registry-verifier.json" >"$w/collect-2-keys.json"
+refused petition-a-twice "$(collect)" "$w/collect-2-keys.json" "$w/alice-signs-again.json" \
+    'Duplicate petition signature detected'
 
 # Tallies: of the petition itself, and of the other petition counted against it.
 tally() {
@@ -149,10 +155,9 @@ count() {
 }
 completes tally-a "$(tally)" "$w/Bob-keys.json" "$w/petition-a-1.json"
 completes tally-b "$(tally)" "$w/Bob-keys.json" "$w/petition-b.json"
-merge "$w/petition-a-1.json" "$w/tally-a.json" >"$w/count-a-in.json"
-merge "$w/petition-a-1.json" "$w/tally-b.json" >"$w/count-a-with-b-in.json"
-step count-a "$(count)" "" "$w/count-a-in.json" '{"petition_results":1}'
-refused count-a-with-b "$(count)" "" "$w/count-a-with-b-in.json" 'Tally does not correspond to petition'
+step count-a "$(count)" "$w/petition-a-1.json" "$w/tally-a.json" '{"petition_results":1}'
+refused count-a-with-b "$(count)" "$w/petition-a-1.json" "$w/tally-b.json" \
+    'Tally does not correspond to petition'
 
 # A collector's own script that encrypts a vote of 2 instead of 1: its proof
 # that the vote is 0 or 1 fails, while the same script with a vote of 1 passes.

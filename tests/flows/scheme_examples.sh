@@ -53,7 +53,8 @@ expect elgamal_tally.lua "\
 3\. The clerk adds the answer of Eve
    a forged commitment is refused
 4\. Olivia publishes the tally
-5\. Trees to be planted: 21"
+5\. Trees to be planted: 21
+   a total moved by 500 is refused"
 
 expect abc_credential.lua "\
 1\. The library publishes its verifier
@@ -63,7 +64,8 @@ expect abc_credential.lua "\
 5\. The door accepts two proofs, unlinkable: true
    a proof without the secret is refused
 6\. The desk lends the book to a holder it cannot name
-7\. Alice asks for the same book again: refused; for another book: lent"
+7\. Alice asks for the same book again: refused; for another book: lent
+   the proof of one lending moved to another is refused"
 
 refused='refused \(Verification failed(, y is odd)?\)'
 expect schnorr_signature.lua "\

@@ -35,7 +35,7 @@ local inf = ECP.infinity()
 
 -- Constants ---------------------------------------------------------------
 
-assert(A._VERSION == 'crypto_abc.lua 1.0')
+assert(A._VERSION == 'crypto_abc.lua 2.0' and A.version == 2)
 assert(#A.domain == 436, 'domain text of 436 bytes: ' .. #A.domain)
 local lines = 0
 for line in string.gmatch(A.domain, '([^\n]*)\n') do
@@ -48,9 +48,14 @@ local E = require('crypto_elgamal')
 assert(A.hs == ECP.hashtopoint(A.domain), 'hs is the hash of the domain text')
 assert(A.hs ~= C.hs and A.hs ~= E.hs and A.hs ~= G1, 'a domain of its own')
 assert(A.G1 == G1 and A.G2 == G2 and A.O == ECP.order())
-assert(#A.challenge == 290 and A.challenge == G1:octet() .. G2:octet() .. A.hs:octet())
+-- The challenge: the proof's tag of the ABC scheme, the generators with
+-- ABC's hs and the values, each after its length in four bytes.
+local function framed(bytes) return OCTET.from_hex(string.format('%08x', #bytes)) .. bytes end
 local P, Q = ECP.random(), ECP.random()
-assert(A.to_challenge({ P, Q }) == INT.new(sha256(A.challenge .. KOR.serialize({ P, Q }))))
+assert(A.to_challenge('request', { P, Q }) == INT.new(sha256(
+    framed(OCTET.from_string('crypto_abc/request/2')) .. framed(G1:octet()) .. framed(G2:octet())
+    .. framed(A.hs:octet()) .. framed(P:octet()) .. framed(Q:octet()))))
+assert(A.to_challenge('request', { P, Q }) ~= C.to_challenge('request', { P, Q }))
 
 -- Issuer keys and requests --------------------------------------------------
 
@@ -71,6 +76,8 @@ local tampered = {
     { { 'pi_s', 'rk' }, Lambda.pi_s.rk + ONE },
     { { 'pi_s', 'rm' }, Lambda.pi_s.rm + ONE },
     { { 'pi_s', 'rr' }, Lambda.pi_s.rr + ONE },
+    { { 'pi_s', 'rm' }, Lambda.pi_s.rm + A.O },
+    { { 'pi_s', 'version' }, nil },
     { { 'commit' }, inf },
     { { 'sign', 'b' }, inf },
     { { 'public' }, inf },
@@ -84,7 +91,8 @@ end
 -- One issuer ----------------------------------------------------------------
 
 local blind = A.blind_sign(issuer.sign, Lambda)
-assert(blind.h == Lambda.commit)
+-- The issuer signs a point hashed from the commitment, not the commitment.
+assert(blind.h ~= Lambda.commit and not blind.h:isinf())
 local sigma = A.aggregate_creds(d, { blind })
 -- The decrypted signature is [x + m·y]h, m being the attribute H(d).
 assert(sigma.s == sigma.h * (issuer.sign.x + INT.new(sha256(d)) * issuer.sign.y % A.O))
@@ -100,8 +108,13 @@ assert(A.verify_cred(vk, again) and again.kappa ~= Theta.kappa and again.nu ~= T
 
 local other = A.issuer_keygen()
 fails('Credential proof does not verify (wrong challenge)', A.verify_cred, other.verify, Theta)
-fails('Credential proof does not verify (wrong challenge)', A.verify_cred, vk,
-    with(Theta, { 'pi_v', 'rm' }, Theta.pi_v.rm + ONE))
+for _, r in ipairs({ { { 'pi_v', 'rm' }, Theta.pi_v.rm + ONE }, { { 'nu' }, Theta.nu + G1 },
+    { { 'sigma_prime', 's_prime' }, Theta.sigma_prime.s_prime + G1 } }) do
+    fails('Credential proof does not verify (wrong challenge)', A.verify_cred, vk,
+        with(Theta, r[1], r[2]))
+end
+fails('Credential proof does not verify: a response is not below the group order', A.verify_cred,
+    vk, with(Theta, { 'pi_v', 'rr' }, Theta.pi_v.rr + A.O))
 fails('Credential proof does not verify (miller loop error)', A.verify_cred, vk,
     A.prove_cred(vk, sigma, INT.random()))
 fails('Credential proof does not verify (sigma.h is infinite)', A.verify_cred, vk,
@@ -159,7 +172,7 @@ local renamed = {
     public = c_request.public,
     pi_s = {
         commit = c_request.pi_s.c, rk = c_request.pi_s.rk, rm = c_request.pi_s.rm,
-        rr = c_request.pi_s.rr,
+        rr = c_request.pi_s.rr, version = c_request.pi_s.version,
     },
 }
 assert(A.verify_pi_s(renamed) == false, 'a Coconut request under ABC')

@@ -27,7 +27,7 @@ local ONE = INT.new(1)
 
 -- Constants ---------------------------------------------------------------
 
-assert(C._VERSION == 'crypto_coconut.lua 1.1')
+assert(C._VERSION == 'crypto_coconut.lua 2.0' and C.version == 2)
 assert(#C.domain == 410, 'domain text of 410 bytes: ' .. #C.domain)
 local lines = 0
 for line in string.gmatch(C.domain, '([^\n]*)\n') do
@@ -38,15 +38,24 @@ assert(lines == 7 and string.sub(C.domain, -1) == '\n', 'a dedication and six li
 assert(C.G1 == G1 and C.G2 == G2 and C.O == ECP.order())
 assert(C.hs == ECP.hashtopoint(C.domain), 'hs is the hash of the domain text')
 assert(not C.hs:isinf() and C.hs ~= G1)
-assert(#C.challenge == 290 and C.challenge == G1:octet() .. G2:octet() .. C.hs:octet())
 
--- The challenge: the prefix and the serialised list, hashed.
+-- The challenge: SHA-256 of the proof's tag, the generators and the values,
+-- each after its length in four bytes.
+local function framed(bytes) return OCTET.from_hex(string.format('%08x', #bytes)) .. bytes end
 local P, Q = ECP.random(), ECP.random()
-local c = C.to_challenge({ P, Q, G1, C.hs })
-assert(c == INT.new(sha256(C.challenge .. KOR.serialize({ P, Q, G1, C.hs }))))
+local c = C.to_challenge('request', { P, Q, INT.new(7), OCTET.from_string('uid') })
+local message = framed(OCTET.from_string('crypto_coconut/request/2')) .. framed(G1:octet())
+    .. framed(G2:octet()) .. framed(C.hs:octet()) .. framed(P:octet()) .. framed(Q:octet())
+    .. framed(INT.new(7):octet()) .. framed(OCTET.from_string('uid'))
+assert(c == INT.new(sha256(message)))
 assert(c:bits() <= 256 and c < C.O)
-assert(c ~= C.to_challenge({ Q, P, G1, C.hs }), 'the order of the list counts')
-assert(c ~= C.to_challenge({ P, Q, G1 }), 'the length of the list counts')
+assert(c ~= C.to_challenge('request', { Q, P, INT.new(7), OCTET.from_string('uid') }),
+    'the order of the list counts')
+assert(c ~= C.to_challenge('possession', { P, Q, INT.new(7), OCTET.from_string('uid') }),
+    'the proof named counts')
+-- Lengths keep values apart: bytes moved from one value to the next change it.
+assert(C.to_challenge('x', { OCTET.from_hex('0102'), OCTET.from_hex('03') })
+    ~= C.to_challenge('x', { OCTET.from_hex('01'), OCTET.from_hex('0203') }))
 
 -- Requests ----------------------------------------------------------------
 
@@ -66,6 +75,12 @@ local tampered = {
     { { 'pi_s', 'rk' }, Lambda.pi_s.rk + ONE },
     { { 'pi_s', 'rm' }, Lambda.pi_s.rm + ONE },
     { { 'pi_s', 'rr' }, Lambda.pi_s.rr + ONE },
+    -- The same scalars unreduced: equal modulo r, refused all the same.
+    { { 'pi_s', 'rk' }, Lambda.pi_s.rk + C.O },
+    { { 'pi_s', 'rm' }, Lambda.pi_s.rm + C.O },
+    { { 'pi_s', 'rr' }, Lambda.pi_s.rr + C.O },
+    { { 'pi_s', 'version' }, nil },
+    { { 'pi_s', 'version' }, 1 },
     { { 'commit' }, ECP.infinity() },
     { { 'c', 'a' }, ECP.infinity() },
     { { 'public' }, ECP.infinity() },
@@ -76,24 +91,34 @@ for _, t in ipairs(tampered) do
     assert(not C.verify_pi_s(bad), 'changed ' .. table.concat(t[1], '.'))
     fails('Zero knowledge proof does not verify (Lambda.pi_s)', C.blind_sign, sk, bad)
 end
+fails('Zero knowledge proof does not verify (Lambda.pi_s): made by another version of the scheme',
+    C.blind_sign, sk, with(Lambda, { 'pi_s', 'version' }, nil))
+fails('Zero knowledge proof does not verify (Lambda.pi_s): a response is not below the group order',
+    C.blind_sign, sk, with(Lambda, { 'pi_s', 'rm' }, Lambda.pi_s.rm + C.O))
 
 -- A request whose proof holds for m = 0 and a null commitment and
 -- ciphertext is refused all the same.
 local k = INT.random()
 local inf = ECP.infinity()
 local null = { commit = inf, c = { a = G1 * k, b = inf }, public = inf }
-null.pi_s = { c = INT.new(0), rk = INT.new(0), rm = INT.new(0), rr = INT.new(0) }
+null.pi_s = { c = INT.new(0), rk = INT.new(0), rm = INT.new(0), rr = INT.new(0), version = 2 }
 assert(not C.verify_pi_s(null))
 
 -- One issuer --------------------------------------------------------------
 
 assert(vk.alpha == G2 * sk.x and vk.beta == G2 * sk.y)
 local sigma_tilde = C.blind_sign(sk, Lambda)
-assert(sigma_tilde.h == Lambda.commit)
+-- The issuer signs a point hashed from the commitment, not the commitment.
+assert(sigma_tilde.h ~= Lambda.commit and not sigma_tilde.h:isinf())
 local sigma = C.aggregate_creds(d, { sigma_tilde })
-assert(sigma.h == Lambda.commit)
+assert(sigma.h == sigma_tilde.h)
 -- The decrypted signature is [x + m·y]h.
 assert(sigma.s == sigma.h * (sk.x + INT.new(sha256(d)) * sk.y % C.O))
+-- Two signatures of one request differ (the reply is re-randomised) and
+-- decrypt to the same credential.
+local sigma_tilde2 = C.blind_sign(sk, Lambda)
+assert(sigma_tilde2.a_tilde ~= sigma_tilde.a_tilde and sigma_tilde2.h == sigma_tilde.h)
+assert(C.aggregate_creds(d, { sigma_tilde2 }).s == sigma.s)
 
 local Theta = C.prove_creds(vk, sigma, d)
 assert(C.verify_creds(vk, Theta) == true)
@@ -110,8 +135,27 @@ end
 
 local _, other_vk = C.ca_keygen()
 fails('Credential proof does not verify (wrong challenge)', C.verify_creds, other_vk, Theta)
-fails('Credential proof does not verify (wrong challenge)', C.verify_creds, vk,
-    with(Theta, { 'kappa' }, Theta.kappa + G2))
+-- Every value of the proof is in its challenge: none can be changed, not even
+-- those that the pairing equation alone would let through together.
+local rewritten = {
+    { { 'kappa' }, Theta.kappa + G2 },
+    { { 'nu' }, Theta.nu + G1 },
+    { { 'sigma_prime', 'h_prime' }, Theta.sigma_prime.h_prime * INT.new(2) },
+    { { 'sigma_prime', 's_prime' }, Theta.sigma_prime.s_prime + G1 },
+    { { 'pi_v', 'c' }, Theta.pi_v.c + ONE },
+    { { 'pi_v', 'rm' }, Theta.pi_v.rm + ONE },
+}
+for _, r in ipairs(rewritten) do
+    fails('Credential proof does not verify (wrong challenge)', C.verify_creds, vk,
+        with(Theta, r[1], r[2]))
+end
+-- The same response unreduced, and a proof without the version of the formulas.
+for _, key in ipairs({ 'c', 'rm', 'rr' }) do
+    fails('Credential proof does not verify: a response is not below the group order',
+        C.verify_creds, vk, with(Theta, { 'pi_v', key }, Theta.pi_v[key] + C.O))
+end
+fails('Credential proof does not verify: made by another version of the scheme', C.verify_creds,
+    vk, with(Theta, { 'pi_v', 'version' }, nil))
 -- A proof made with another secret is consistent but fails the pairing.
 fails('Credential proof does not verify (miller loop error)', C.verify_creds, vk,
     C.prove_creds(vk, sigma, INT.random()))
@@ -150,6 +194,14 @@ fails('verify_cred_petition: invalid challenge', C.verify_cred_petition, vk, The
 fails('verify_cred_petition: invalid challenge', C.verify_cred_petition, other_vk, Theta_p,
     zeta, uid)
 fails('verify_cred_petition: invalid challenge', C.verify_cred_petition, vk, Theta_p, zeta3, uid)
+-- The nullifier that another petition's proof would need, with the proof of
+-- this one: refused, the petition and its nullifier are in the challenge.
+local U_other = C.petition_point(other_uid)
+assert(U_other ~= ECP.hashtopoint(other_uid), 'the petition point is hashed under a tag')
+fails('verify_cred_petition: invalid challenge', C.verify_cred_petition, vk, Theta_p,
+    U_other * INT.new(sha256(d)), other_uid)
+fails('verify_cred_petition: a response is not below the group order', C.verify_cred_petition,
+    vk, with(Theta_p, { 'pi_v', 'rm' }, Theta_p.pi_v.rm + C.O), zeta, uid)
 fails('verify_cred_petition: zeta is the point at infinity', C.verify_cred_petition, vk, Theta_p,
     ECP.infinity(), uid)
 local void_p, void_zeta = C.prove_cred_petition(vk, { h = inf, s = inf }, d, uid)
@@ -185,6 +237,10 @@ local vote = C.prove_sign_petition(pub, ONE)
 fails('verify_sign_petition: challenge fails', C.verify_sign_petition, pub,
     with(vote, { 'scores', 'pos', 'right' }, vote.scores.pos.right + C.hs))
 fails('verify_sign_petition: challenge fails', C.verify_sign_petition, G1 * INT.random(), vote)
+fails('verify_sign_petition: challenge fails', C.verify_sign_petition, pub,
+    with(vote, { 'scores', 'neg', 'right' }, vote.scores.neg.right + C.hs))
+fails('verify_sign_petition: a response is not below the group order', C.verify_sign_petition,
+    pub, with(vote, { 'pi_vote', 'rr2' }, vote.pi_vote.rr2 + C.O))
 fails('prove_sign_petition: owner key is the point at infinity', C.prove_sign_petition,
     ECP.infinity(), ONE)
 
@@ -202,7 +258,7 @@ for _, t in ipairs(totals) do
         scores = add_vote(scores, C.prove_sign_petition(pub, INT.new(m)))
     end
     local tally = C.prove_tally_petition(owner, scores)
-    assert(C.verify_tally_petition(scores, tally))
+    assert(C.verify_tally_petition(scores, tally, pub))
     local count = C.count_signatures_petition(scores, tally)
     local label = '{' .. table.concat(t.votes, ',') .. '}'
     assert(count.pos == t.pos, label .. ' pos ' .. tostring(count.pos))
@@ -219,12 +275,24 @@ end
 
 local scores = add_vote(add_vote(empty_scores(), vote), C.prove_sign_petition(pub, ONE))
 local tally = C.prove_tally_petition(owner, scores)
-fails('verify_tally_petition: challenge fails', C.verify_tally_petition, scores,
-    with(tally, { 'dec', 'pos' }, tally.dec.pos + C.hs))
-fails('verify_tally_petition: challenge fails', C.verify_tally_petition, scores,
-    with(tally, { 'rx' }, tally.rx + ONE))
--- A tally by another key decrypts to nothing that can be counted.
-local stranger = C.prove_tally_petition(INT.random(), scores)
-assert(C.verify_tally_petition(scores, stranger))
-assert(C.count_signatures_petition(scores, stranger).pos == nil)
+local challenge_fails = 'verify_tally_petition: challenge fails'
+fails(challenge_fails, C.verify_tally_petition, scores,
+    with(tally, { 'dec', 'pos' }, tally.dec.pos + C.hs), pub)
+fails(challenge_fails, C.verify_tally_petition, scores, with(tally, { 'rx' }, tally.rx + ONE), pub)
+fails('verify_tally_petition: a response is not below the group order', C.verify_tally_petition,
+    scores, with(tally, { 'rx' }, tally.rx + C.O), pub)
+-- Every score is in the statement: a right score moved by [999]hs would
+-- count 1001 with the owner's genuine tally; it is refused instead.
+for _, path in ipairs({ { 'pos', 'right' }, { 'neg', 'right' }, { 'pos', 'left' },
+    { 'neg', 'left' } }) do
+    local moved = with(scores, path, scores[path[1]][path[2]] + C.hs * INT.new(999))
+    fails(challenge_fails, C.verify_tally_petition, moved, tally, pub)
+end
+-- A tally by another key is refused under the owner's key, and one under no key.
+local stranger_d = INT.random()
+local stranger = C.prove_tally_petition(stranger_d, scores)
+assert(C.verify_tally_petition(scores, stranger, G1 * stranger_d))
+fails(challenge_fails, C.verify_tally_petition, scores, stranger, pub)
+fails('verify_tally_petition: the petition owner key is missing', C.verify_tally_petition, scores,
+    tally)
 print('coconut scheme: issuance, proofs, petitions, votes and counts as expected')

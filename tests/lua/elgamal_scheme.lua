@@ -36,7 +36,7 @@ local ONE = INT.new(1)
 
 -- Constants ---------------------------------------------------------------
 
-assert(E._VERSION == 'crypto_elgamal.lua 0.5')
+assert(E._VERSION == 'crypto_elgamal.lua 2.0' and E.version == 2)
 assert(#E.domain == 440, 'domain text of 440 bytes: ' .. #E.domain)
 local lines = {}
 for line in string.gmatch(E.domain, '([^\n]*)\n') do
@@ -50,12 +50,15 @@ assert(string.sub(E.domain, -371) == string.sub(C.domain, -371), 'the licence no
 assert(E.domain ~= C.domain and E.hs ~= C.hs, 'a domain of its own')
 assert(E.hs == ECP.hashtopoint(E.domain) and not E.hs:isinf() and E.hs ~= G)
 assert(E.G == G and E.O == ECP.order())
-assert(#E.challenge == 98 and E.challenge == G:octet() .. E.hs:octet())
-
+-- The challenge: the proof's tag, the generators (with G2) and the values,
+-- each after its length in four bytes.
+local function framed(bytes) return OCTET.from_hex(string.format('%08x', #bytes)) .. bytes end
 local P, Q = ECP.random(), ECP.random()
-local c = E.to_challenge({ P, Q })
-assert(c == INT.new(sha256(E.challenge .. KOR.serialize({ P, Q }))))
-assert(c ~= E.to_challenge({ Q, P }) and c ~= C.to_challenge({ P, Q }))
+local c = E.to_challenge('tally', { P, Q })
+assert(c == INT.new(sha256(framed(OCTET.from_string('crypto_elgamal/tally/2'))
+    .. framed(G:octet()) .. framed(ECP2.generator():octet()) .. framed(E.hs:octet())
+    .. framed(P:octet()) .. framed(Q:octet()))))
+assert(c ~= E.to_challenge('tally', { Q, P }) and c ~= C.to_challenge('tally', { P, Q }))
 
 -- Commitments -------------------------------------------------------------
 
@@ -72,7 +75,8 @@ assert(pos.right - pos.left * priv == E.hs * m)
 assert(neg.right - neg.left * priv == E.hs * (ONE - m))
 
 local tampered = {
-    { 'value', 'pos', 'left' }, { 'value', 'pos', 'right' }, { 'cv' },
+    { 'value', 'pos', 'left' }, { 'value', 'pos', 'right' }, { 'value', 'neg', 'left' },
+    { 'value', 'neg', 'right' }, { 'cv' },
 }
 for _, path in ipairs(tampered) do
     local point = theta
@@ -83,7 +87,14 @@ for _, field in ipairs({ 'c', 'rk', 'rm', 'rr' }) do
     fails('ELGAH.verify: challenge fails', E.verify, pub,
         with(theta, { 'pi', field }, theta.pi[field] + ONE))
 end
+for _, field in ipairs({ 'c', 'rk', 'rm', 'rr' }) do
+    fails('ELGAH.verify: a response is not below the group order', E.verify, pub,
+        with(theta, { 'pi', field }, theta.pi[field] + E.O))
+end
+fails('ELGAH.verify: made by another version of the scheme', E.verify, pub,
+    with(theta, { 'pi', 'version' }, nil))
 fails('ELGAH.verify: challenge fails', E.verify, E.keygen().public, theta)
+fails("ELGAH.verify: the first argument is not the owner's public key", E.verify, theta, pub)
 fails('ELGAH.verify 1st argument has no proof', E.verify, pub, with(theta, { 'pi' }, nil))
 fails('ELGAH.verify 1st argument has no proof', E.verify, pub, nil)
 fails('ELGAH.verify 2nd argument has no value', E.verify, pub, with(theta, { 'value' }, nil))
@@ -125,9 +136,9 @@ local counts = {
 for _, t in ipairs(counts) do
     local value = total_of(t.added)
     local tally = E.tally(pub, priv, value)
-    assert(E.verify_tally(tally, value) == true)
+    assert(E.verify_tally(pub, tally, value) == true)
     local label = '{' .. table.concat(t.added, ',') .. '} max ' .. tostring(t.max)
-    local results = table.pack(E.count(tally, value, t.max))
+    local results = table.pack(E.count(pub, tally, value, t.max))
     if t.total then
         assert(results.n == 1 and results[1] == t.total, label .. ': ' .. tostring(results[1]))
     else
@@ -141,21 +152,34 @@ local function subtracted(a, b)
     return E.sub(pub, E.new(pub, INT.new(a)), E.add(pub, E.new(pub, INT.new(b)), E.zero()))
 end
 local seven = subtracted(10, 3)
-assert(E.count(E.tally(pub, priv, seven), seven) == 7)
+assert(E.count(pub, E.tally(pub, priv, seven), seven) == 7)
 local below_zero = subtracted(3, 10)
-assert(select('#', E.count(E.tally(pub, priv, below_zero), below_zero)) == 0)
+assert(select('#', E.count(pub, E.tally(pub, priv, below_zero), below_zero)) == 0)
 
 local value = total_of({ 2, 3 })
 local tally = E.tally(pub, priv, value)
-fails('ELGAH.verify_tally: challenge fails', E.verify_tally,
-    with(tally, { 'dec', 'pos' }, tally.dec.pos + E.hs), value)
-fails('ELGAH.verify_tally: challenge fails', E.verify_tally,
-    with(tally, { 'rx' }, tally.rx + ONE), value)
-fails('ELGAH.verify_tally: challenge fails', E.verify_tally, tally, total_of({ 2, 4 }))
-fails('ELGAH.verify_tally: challenge fails', E.count,
-    with(tally, { 'dec', 'pos' }, tally.dec.pos + E.hs), value)
--- A tally by another key is consistent but decrypts to nothing countable.
-local stranger = E.tally(pub, INT.random(), value)
-assert(E.verify_tally(stranger, value))
-assert(select('#', E.count(stranger, value)) == 0)
+local challenge_fails = 'ELGAH.verify_tally: challenge fails'
+fails(challenge_fails, E.verify_tally, pub, with(tally, { 'dec', 'pos' }, tally.dec.pos + E.hs),
+    value)
+fails(challenge_fails, E.verify_tally, pub, with(tally, { 'rx' }, tally.rx + ONE), value)
+fails('ELGAH.verify_tally: a response is not below the group order', E.verify_tally, pub,
+    with(tally, { 'rx' }, tally.rx + E.O), value)
+fails(challenge_fails, E.verify_tally, pub, tally, total_of({ 2, 4 }))
+fails(challenge_fails, E.count, pub, with(tally, { 'dec', 'pos' }, tally.dec.pos + E.hs), value)
+-- The value's right half moved by [500]hs: the genuine tally of 5 would count
+-- 505; every point of the value is in the tally's statement.
+for _, half in ipairs({ 'pos', 'neg' }) do
+    fails(challenge_fails, E.count, pub,
+        tally, with(value, { half, 'right' }, value[half].right + E.hs * INT.new(500)))
+end
+-- A tally by another key is refused under the owner's key; tallying with a
+-- private key that is not the public key's is refused at once.
+local other = E.keygen()
+local stranger = E.tally(other.public, other.private, value)
+assert(E.verify_tally(other.public, stranger, value))
+fails(challenge_fails, E.verify_tally, pub, stranger, value)
+fails('ELGAH.tally: the private key is not that of the public key', E.tally, pub, other.private,
+    value)
+fails("ELGAH.verify_tally: the first argument is not the owner's public key", E.verify_tally,
+    tally, value)
 print('elgamal scheme: commitments, values, tallies and counts as expected')
