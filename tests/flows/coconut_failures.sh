@@ -96,7 +96,7 @@ for field in c rk rm rr; do
     if run_step "tampered-$field" "$(sign_request)" "$w/Registry-keys.json" \
         "$w/tampered-$field-in.json"; then
         fail "tampered-$field was signed"
-    elif ! grep -qE "ERR (Error in credential request: proof is invalid|credential_request field $field is not in its canonical form)" \
+    elif ! grep -qE ": (Error in credential request: proof is invalid|credential_request field $field is not in its canonical form)" \
         "$w/tampered-$field.err"; then
         fail "tampered-$field failed otherwise"
     fi
