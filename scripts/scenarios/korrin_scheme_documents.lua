@@ -82,23 +82,16 @@ function DOCS.section(obj, key, where)
     return value
 end
 
--- The version of the formulas a proof was made by: a proof made before
--- proofs carried one, or by other formulas, is refused by name rather than
--- read as a false proof.
-function DOCS.version(obj, where)
-    local version = luatype(obj) == 'table' and obj.version or nil
+-- The version of the formulas a proof was made by, in its field key: a
+-- proof made before proofs carried one, or by other formulas, is refused by
+-- name rather than read as a false proof.
+function DOCS.version(obj, key, where)
+    local version = luatype(obj) == 'table' and obj[key] or nil
     KOR.assert(version ~= nil, where .. ' was made by an earlier version of the scheme'
-        .. ' (it has no version): make it again')
-    KOR.assert(version == DOCS.VERSION, where .. ' was made by version ' .. tostring(version)
-        .. ' of the scheme, not by version ' .. DOCS.VERSION)
+        .. ' (it has no ' .. key .. '): make it again')
+    KOR.assert(version == DOCS.VERSION, where .. ' was made by ' .. key .. ' ' .. tostring(version)
+        .. ' of the scheme, not by ' .. key .. ' ' .. DOCS.VERSION)
     return DOCS.VERSION
-end
-
--- The scalars named by keys and the version of a proof record.
-function DOCS.proof_scalars(obj, keys, where)
-    local record = { version = DOCS.version(obj, where) }
-    for _, key in ipairs(keys) do record[key] = DOCS.scalar(obj, key, where) end
-    return record
 end
 
 return DOCS

@@ -51,10 +51,16 @@ end
 local function credential_request_f(obj)
     local where = 'credential_request'
     local c = DOCS.section(obj, 'c', where)
+    local pi_s = DOCS.section(obj, 'pi_s', where)
     local request = {
         c = { a = DOCS.finite_g1(c, 'a', where, true), b = DOCS.finite_g1(c, 'b', where, true) },
-        pi_s = DOCS.proof_scalars(DOCS.section(obj, 'pi_s', where), { 'rr', 'rm', 'rk', 'c' },
-            where),
+        pi_s = {
+            version = DOCS.version(pi_s, 'version', where),
+            rr = DOCS.scalar(pi_s, 'rr', where),
+            rm = DOCS.scalar(pi_s, 'rm', where),
+            rk = DOCS.scalar(pi_s, 'rk', where),
+            c = DOCS.scalar(pi_s, 'c', where),
+        },
         commit = DOCS.finite_g1(obj, 'commit', where, true),
         public = DOCS.finite_g1(obj, 'public', where, true),
     }
@@ -81,11 +87,17 @@ end
 -- refuses a re-randomised credential at infinity with its own message.
 function credential_proof_f(obj)
     local where = 'credential_proof'
+    local pi_v = DOCS.section(obj, 'pi_v', where)
     local sigma_prime = DOCS.section(obj, 'sigma_prime', where)
     return {
         nu = DOCS.g1(obj, 'nu', where, true),
         kappa = DOCS.g2(obj, 'kappa', where, true),
-        pi_v = DOCS.proof_scalars(DOCS.section(obj, 'pi_v', where), { 'c', 'rm', 'rr' }, where),
+        pi_v = {
+            version = DOCS.version(pi_v, 'version', where),
+            c = DOCS.scalar(pi_v, 'c', where),
+            rm = DOCS.scalar(pi_v, 'rm', where),
+            rr = DOCS.scalar(pi_v, 'rr', where),
+        },
         sigma_prime = {
             h_prime = DOCS.g1(sigma_prime, 'h_prime', where, true),
             s_prime = DOCS.g1(sigma_prime, 's_prime', where, true),

@@ -78,10 +78,13 @@ end
 local function petition_tally_f(obj)
     local where = 'petition_tally'
     local dec = DOCS.section(obj, 'dec', where)
-    local tally = DOCS.proof_scalars(obj, { 'c', 'rx' }, where)
-    tally.uid = DOCS.octet(obj, 'uid', where)
-    tally.dec = { neg = DOCS.g1(dec, 'neg', where, true), pos = DOCS.g1(dec, 'pos', where, true) }
-    return tally
+    return {
+        version = DOCS.version(obj, 'version', where),
+        uid = DOCS.octet(obj, 'uid', where),
+        c = DOCS.scalar(obj, 'c', where),
+        rx = DOCS.scalar(obj, 'rx', where),
+        dec = { neg = DOCS.g1(dec, 'neg', where, true), pos = DOCS.g1(dec, 'pos', where, true) },
+    }
 end
 
 -- Preconditions shared by the statements ------------------------------------
