@@ -25,6 +25,22 @@ target_compile_options(korrin_capi_test PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(korrin_capi_test PRIVATE korrin_shared)
 add_test(NAME capi COMMAND korrin_capi_test)
 
+# The runner API, through the public header only.
+add_executable(korrin_runner_test ${CMAKE_SOURCE_DIR}/tests/capi/runner_test.c)
+target_include_directories(korrin_runner_test PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(korrin_runner_test PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(korrin_runner_test PRIVATE korrin_shared)
+add_test(NAME capi/runner COMMAND korrin_runner_test)
+
+# The example of korrin.h and the README, built and run as a user would.
+add_executable(korrin_runner_example ${CMAKE_SOURCE_DIR}/examples/c/runner_example.c)
+target_include_directories(korrin_runner_example PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(korrin_runner_example PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(korrin_runner_example PRIVATE korrin_shared)
+add_test(NAME examples/runner_example COMMAND korrin_runner_example)
+set_tests_properties(examples/runner_example PROPERTIES
+    PASS_REGULAR_EXPRESSION "\"signature\":")
+
 # A program with its own Z, MEM and EXITCODE, against the shared library and
 # against the sealed static library that `make install` installs.
 add_executable(korrin_own_names_shared ${CMAKE_SOURCE_DIR}/tests/capi/own_names_test.c)

@@ -23,9 +23,10 @@
  *    that completes sets it to 0; a Lua script that never calls exitcode()
  *    leaves it as it was.
  *
- * Thread safety: none. Runs in one process happen one after another; these
- * functions must not be called from several threads at once, nor from
- * inside a run.
+ * Thread safety: the entry points below may be called from several threads
+ * at once; their runs then go one after another (they share the state
+ * above), never interleaved. They must not be called from inside a run. For
+ * many runs at once, use the runner API at the end of this file.
  *
  * Return value of every run: 1 when the script is NULL or empty, the
  * configuration string is rejected, the context cannot be created or the
@@ -146,6 +147,106 @@ KORRIN_API int korscript_check(const char *script, const char *conf, char *err_b
  *          program that drives a context itself has one. NULL does nothing.
  */
 KORRIN_API void korscript_traceback(void *L);
+
+/* ---- The runner API ----
+ *
+ * A runner keeps one configuration and the results of its last run; every
+ * run on it starts from a clean state (a fresh interpreter, fresh globals and
+ * objects) and nothing persists between runs but the configuration: a run
+ * whose runner's conf sets no "rngseed" draws a fresh seed. Runners do not
+ * share the process-wide state of the entry points above, and a run never
+ * writes to the process's standard streams: its output and its log lines
+ * (without colour) stay in the runner.
+ *
+ * Threads: one runner is used by one thread at a time; many runners may run
+ * on many threads at once.
+ *
+ *     korrin_runner *r;
+ *     if (korrin_runner_create("debug=0", 7, &r) != KORRIN_OK) return 1;
+ *     const char prog[] = "Scenario 'ecdh': a key pair\nGiven I am 'Alice'\n"
+ *                         "When I create the keypair\nThen print my data\n";
+ *     int status = korrin_runner_run(r, KORRIN_KORSCRIPT, prog, sizeof prog - 1,
+ *                                    NULL, 0, NULL, 0);
+ *     size_t n;
+ *     const char *json = korrin_runner_output(r, &n);   // n bytes, NUL after them
+ *     if (status != KORRIN_OK) fprintf(stderr, "%s: %s\n", korrin_status_text(status),
+ *                                      korrin_runner_error(r, NULL));
+ *     korrin_runner_free(r);
+ *
+ * examples/c/runner_example.c is a whole program.
+ */
+typedef struct korrin_runner korrin_runner;
+
+/* Status of a call (not the script's own exit code). */
+enum korrin_status {
+    KORRIN_OK = 0,             /* the run completed; korrin_runner_exit_code gives its exit code */
+    KORRIN_ERROR_ARGUMENT = 1, /* NULL runner/script, empty script, bad kind */
+    KORRIN_ERROR_CONFIG = 2,   /* the configuration string was rejected */
+    KORRIN_ERROR_SCRIPT = 3,   /* the script raised an error / a Korscript statement failed */
+    KORRIN_ERROR_LIMIT = 4,    /* maxinstructions, maxmemory or the output size was exceeded */
+    KORRIN_ERROR_MEMORY = 5    /* the host itself ran out of memory */
+};
+enum korrin_kind { KORRIN_LUA = 0, KORRIN_KORSCRIPT = 1 };
+
+/* Creates a runner.
+ *
+ * Args: conf, conf_len: the configuration string of every run on it; NULL or a
+ *           length of 0 for the defaults. It is checked here.
+ *       out: receives the runner (NULL on failure).
+ * Returns: KORRIN_OK; KORRIN_ERROR_CONFIG when conf is rejected (or holds a
+ *       zero byte); KORRIN_ERROR_ARGUMENT when out is NULL; KORRIN_ERROR_MEMORY.
+ */
+KORRIN_API int korrin_runner_create(const char *conf, size_t conf_len, korrin_runner **out);
+
+/* Frees a runner and its results; NULL is fine. */
+KORRIN_API void korrin_runner_free(korrin_runner *runner);
+
+/* One run.
+ *
+ * Args: kind: KORRIN_LUA or KORRIN_KORSCRIPT.
+ *       script, script_len: the script text (not empty, no zero byte).
+ *       keys, keys_len, data, data_len: KEYS and DATA; NULL or a length of 0
+ *           means not given; they may hold zero bytes.
+ * Returns: KORRIN_OK when the run completed (a Lua script that completes is a
+ *       success whatever its exit code); KORRIN_ERROR_SCRIPT when it failed;
+ *       KORRIN_ERROR_LIMIT when maxinstructions or maxmemory stopped it, or its
+ *       output passed 64 MiB (the output is then incomplete; nothing is cut
+ *       silently); KORRIN_ERROR_ARGUMENT, KORRIN_ERROR_MEMORY. The runner stays
+ *       usable after any of them.
+ */
+KORRIN_API int korrin_runner_run(korrin_runner *runner, int kind, const char *script,
+                                 size_t script_len, const char *keys, size_t keys_len,
+                                 const char *data, size_t data_len);
+
+/* Results of the last run, owned by the runner and valid until its next run
+ * or free. Never NULL: an empty result has length 0 and is "" ; every buffer
+ * is NUL-terminated after its len bytes. len may be NULL.
+ *
+ * korrin_runner_output: what the run printed (the bytes a command-line run
+ *     writes to standard output).
+ * korrin_runner_logs: the log lines, each ended by '\n', without colour (at
+ *     most 16 MiB; later lines are dropped).
+ * korrin_runner_error: the first error line of a failed run, "" when none.
+ */
+KORRIN_API const char *korrin_runner_output(const korrin_runner *runner, size_t *len);
+KORRIN_API const char *korrin_runner_logs(const korrin_runner *runner, size_t *len);
+KORRIN_API const char *korrin_runner_error(const korrin_runner *runner, size_t *len);
+
+/* The exit code of the last run: the value given to exitcode(n) by a Lua
+ * script (0 when it never called it); 0 for a Korscript run that completed,
+ * 1 for one that failed. */
+KORRIN_API int korrin_runner_exit_code(const korrin_runner *runner);
+
+/* For a failed Korscript run, the 1-based program line of the failing
+ * statement; 0 when unknown or for Lua. */
+KORRIN_API int korrin_runner_error_line(const korrin_runner *runner);
+
+/* A short text for a status: "ok", "bad argument", "configuration rejected",
+ * "script failed", "limit reached", "out of memory". */
+KORRIN_API const char *korrin_status_text(int status);
+
+/* The library's version, KORRIN_VERSION of the library that is running. */
+KORRIN_API const char *korrin_version(void);
 
 #ifdef __cplusplus
 }

@@ -19,6 +19,7 @@ uint64_t instruction_limit = 0;
 uint64_t instructions_done = 0;
 
 [[noreturn]] void instruction_limit_reached(lua_State *L) {
+    if (Z) Z->limit_reached = 1;
     lerror(L, "Instruction limit reached: %llu (maxinstructions)",
            static_cast<unsigned long long>(instruction_limit));
 }
@@ -41,6 +42,7 @@ uint64_t memory_in_use = 0;
 bool fits(size_t size, size_t freed) {
     uint64_t after = memory_in_use - freed + size;
     if (size <= memory_limit && after <= memory_limit) return true;
+    if (Z) Z->limit_reached = 1;
     error(nullptr, "Memory limit reached: %llu bytes (maxmemory)",
           static_cast<unsigned long long>(memory_limit));
     return false;

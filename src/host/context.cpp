@@ -11,6 +11,7 @@
 #include "host/log.h"
 #include "host/random.h"
 #include "host/sandbox.h"
+#include "host/stream.h"
 #include "kit/hex.h"
 #include "kit/openssl.h"
 #include "kit/openssl_memory.h"
@@ -185,6 +186,9 @@ kor_context *new_context(const kor_library *library) {
     }
     std::memset(ctx, 0, sizeof *ctx);
     ctx->library = library;
+    ctx->out_sink = kor_out_sink();
+    ctx->err_sink = kor_err_sink();
+    ctx->failure_sink = kor_failure_sink();
     ctx->mem = MEM;
     ctx->severity = get_debug();
     Z = ctx;

@@ -10,6 +10,7 @@
 struct lua_State;
 struct kor_rng;
 struct kor_library;
+struct kor_sink;
 
 // The formatter pair of a context; calls through them are checked like printf.
 typedef int (*kor_snprintf_fn)(char *buf, size_t size, const char *format, ...)
@@ -31,6 +32,13 @@ struct kor_context {
     size_t err_size;
     size_t err_pos;
     size_t err_full;
+    // Sinks in place of the standard streams (see kor_bind_sinks), or none.
+    kor_sink *out_sink;
+    kor_sink *err_sink;
+    // Receives the text of the first error line of the run (see kor_note_failure), or none.
+    kor_sink *failure_sink;
+    // Set when a bound of the configuration (instructions, memory, output) stopped the run.
+    int32_t limit_reached;
     kor_rng *rng;
     uint8_t seed[KOR_SEED_SIZE];
     int32_t seed_external;

@@ -64,9 +64,30 @@ void assemble(const line_style &s, const char *format) {
 
 void log_line(level l, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
 
+// The first error line of a run, without its tag, for a caller that asked for it.
+void note_failure(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+
+void note_failure(const char *format, va_list args) {
+    kor_sink *sink = kor_failure_sink();
+    if (!sink || sink->length) return;
+    char text[1024];
+    int n = Z ? Z->vsnprintf(text, sizeof text, format, args)
+              : std::vsnprintf(text, sizeof text, format, args);
+    if (n < 0) return;
+    size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+    kor_note_failure(text, length);
+}
+
 void log_line(level l, const char *format, va_list args) {
     const line_style &s = style_of(l);
-    if (!format || verbosity < threshold_of(l, s)) return;
+    if (!format) return;
+    if (l == level::error) {
+        va_list copy;
+        va_copy(copy, args);
+        note_failure(format, copy);
+        va_end(copy);
+    }
+    if (verbosity < threshold_of(l, s)) return;
     assemble(s, format);
     // The assembled line is the caller's format between a prefix and a line end:
     // its conversions are the caller's, checked against args where it was called.

@@ -18,9 +18,12 @@ enum class target { out, err };
 
 int output_errno = 0;
 
-// Writes all of buf to a descriptor; false when the write came up short.
-// A short write on the output descriptor is remembered: the result is lost.
+// Writes all of buf to a descriptor, or to the sink in its place; false when
+// the write came up short. A short write on the output descriptor is
+// remembered: the result is lost.
 bool write_all(int fd, const char *buf, size_t n) {
+    if (kor_sink *sink = fd == STDOUT_FILENO ? kor_out_sink() : kor_err_sink())
+        return kor_sink_append(sink, buf, n);
     while (n) {
         ssize_t done = ::write(fd, buf, n);
         if (done < 0 && errno == EINTR) continue;

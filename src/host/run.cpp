@@ -65,7 +65,11 @@ void show_failure(lua_State *L) {
 // that editors and tools read; the trace, the heap and the wrapper script
 // only at verbosity 2 and above.
 void report_korscript_failure(lua_State *L) {
-    kor_write_err("%s\n", kor_error_text(L));
+    size_t n = 0;
+    const char *text = kor_error_text(L);
+    lua_tolstring(L, -1, &n);
+    kor_note_failure(text, n);
+    kor_write_err("%s\n", text);
     if (Z) Z->severity = 3;
     if (get_debug() >= 2) {
         show_failure(L);

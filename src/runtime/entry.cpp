@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "host/context.h"
 #include "host/log.h"
 #include "lua.h"
 #include "runtime/authoring.h"
 #include "runtime/library.h"
+#include "runtime/process.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ kor_input text_input(const char *text) {
 
 int run(language lang, const char *entry, const char *script, const char *conf, kor_input keys,
         kor_input data, const buffers *b) {
+    std::lock_guard<std::mutex> lock(kor_process_mutex());
     if (!script) {
         error(nullptr, "NULL string as script for %s()", entry);
         return 1;
