@@ -116,6 +116,7 @@ KORRIN_API int korrin_exec_bytes(const char *script, const char *conf, const cha
 
 KORRIN_API int korscript_check(const char *script, const char *conf, char *err_buf,
                                size_t err_size) {
+    std::lock_guard<std::mutex> lock(kor_process_mutex());
     if (!script) {
         error(nullptr, "NULL string as script for %s()", "korscript_check");
         return 1;
