@@ -29,6 +29,10 @@ unsigned int kor_lua_hash_seed(void) {
 void kor_lua_wipe_short_string(char *, size_t) {}
 void kor_lua_count_finalized(void) {}
 void kor_lua_match_step(lua_State *) {}
+void kor_count_work(lua_State *, unsigned long long) {}
+int kor_lua_count_instructions(unsigned long long) {
+    return 0;
+}
 unsigned int kor_lua_pointer_hash(size_t p) {
     return static_cast<unsigned int>(p);
 }

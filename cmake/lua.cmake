@@ -74,12 +74,79 @@ korrin_lua_replace(text lundump.c
     "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (S->Z->n >= size) {\n    memcpy(b, S->Z->p, size);\n    S->Z->n -= size;\n    S->Z->p += size;\n    return;\n  }\n  if (luaZ_read(S->Z, b, size) != 0)")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lundump.c "${text}")
 
-korrin_patch_lua(lstrlib.c
+# Library functions whose work grows with their arguments count it against
+# the bound as they start: repetitions, search positions of a plain find,
+# values returned, elements moved, shifted, compared or joined.
+set(KORRIN_WORK_DECL "struct lua_State;\nvoid kor_count_work(struct lua_State *L, unsigned long long units);\n")
+file(READ ${LUA_SRC}/lstrlib.c text)
+korrin_lua_replace(text lstrlib.c
     "  if (ms->matchdepth-- == 0)"
     "  kor_lua_match_step(ms->L);\n  if (ms->matchdepth-- == 0)")
-file(READ ${KORRIN_LUA_DIR}/patched/lstrlib.c text)
+korrin_lua_replace(text lstrlib.c
+    "    size_t totallen = (size_t)n * l + (size_t)(n - 1) * lsep;\n"
+    "    size_t totallen = (size_t)n * l + (size_t)(n - 1) * lsep;\n    kor_count_work(L, (unsigned long long)n + totallen / 1024);\n")
+korrin_lua_replace(text lstrlib.c
+    "  n = (int)(pose -  posi) + 1;\n"
+    "  n = (int)(pose -  posi) + 1;\n  kor_count_work(L, (unsigned long long)n);\n")
+korrin_lua_replace(text lstrlib.c
+    "static const char *lmemfind (const char *s1, size_t l1,"
+    "static const char *lmemfind (lua_State *L, const char *s1, size_t l1,")
+korrin_lua_replace(text lstrlib.c
+    "      init++;   /* 1st char is already checked */"
+    "      kor_count_work(L, 1 + l2 / 1024);\n      init++;   /* 1st char is already checked */")
+korrin_lua_replace(text lstrlib.c
+    "lmemfind(s + init - 1,"
+    "lmemfind(L, s + init - 1,")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
-    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${text}")
+    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${KORRIN_WORK_DECL}${text}")
+
+file(READ ${LUA_SRC}/ltablib.c text)
+korrin_lua_replace(text ltablib.c
+    "      for (i = e; i > pos; i--) {  /* move up elements */"
+    "      kor_count_work(L, (unsigned long long)(e - pos));\n      for (i = e; i > pos; i--) {  /* move up elements */")
+korrin_lua_replace(text ltablib.c
+    "  for ( ; pos < size; pos++) {"
+    "  if (pos < size) kor_count_work(L, (unsigned long long)(size - pos));\n  for ( ; pos < size; pos++) {")
+korrin_lua_replace(text ltablib.c
+    "    n = e - f + 1;  /* number of elements to move */"
+    "    n = e - f + 1;  /* number of elements to move */\n    kor_count_work(L, (unsigned long long)n);")
+korrin_lua_replace(text ltablib.c
+    "  for (; i < last; i++) {"
+    "  if (i < last) kor_count_work(L, (unsigned long long)(last - i));\n  for (; i < last; i++) {")
+korrin_lua_replace(text ltablib.c
+    "  n = (lua_Unsigned)e - i;  /* number of elements minus 1 (avoid overflows) */"
+    "  n = (lua_Unsigned)e - i;  /* number of elements minus 1 (avoid overflows) */\n  kor_count_work(L, (unsigned long long)n + 1);")
+korrin_lua_replace(text ltablib.c
+    "static int sort_comp (lua_State *L, int a, int b) {"
+    "static int sort_comp (lua_State *L, int a, int b) {\n  kor_count_work(L, 1);")
+file(WRITE ${KORRIN_LUA_DIR}/patched/ltablib.c "${KORRIN_WORK_DECL}${text}")
+
+# A long string costs a copy of its bytes; a vararg list a copy of its values;
+# a collection the walk over the heap.
+file(READ ${LUA_SRC}/lstring.c text)
+korrin_lua_replace(text lstring.c
+    "TString *luaS_createlngstrobj (lua_State *L, size_t l) {\n"
+    "TString *luaS_createlngstrobj (lua_State *L, size_t l) {\n  kor_count_work(L, (unsigned long long)(l / 1024));\n")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lstring.c "${KORRIN_WORK_DECL}${text}")
+file(READ ${LUA_SRC}/lvm.c text)
+korrin_lua_replace(text lvm.c
+    "        int n = cast_int(base - ci->func) - cl->p->numparams - 1;\n"
+    "        int n = cast_int(base - ci->func) - cl->p->numparams - 1;\n        kor_count_work(L, (unsigned long long)(n > 0 ? n / 64 : 0));\n")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lvm.c "${KORRIN_WORK_DECL}${text}")
+file(READ ${LUA_SRC}/lbaselib.c text)
+korrin_lua_replace(text lbaselib.c
+    "  int o = optsnum[luaL_checkoption(L, 1, \"collect\", opts)];\n"
+    "  int o = optsnum[luaL_checkoption(L, 1, \"collect\", opts)];\n  if (o == LUA_GCCOLLECT || o == LUA_GCSTEP) kor_count_work(L, (unsigned long long)lua_gc(L, LUA_GCCOUNT, 0));\n")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lbaselib.c "${KORRIN_WORK_DECL}${text}")
+
+# Coroutines share the run's count: what a coroutine ran since its count hook
+# last fired is counted when it yields or ends, and a resumer past the bound
+# stops at its next instruction.
+file(READ ${LUA_SRC}/ldo.c text)
+korrin_lua_replace(text ldo.c
+    "  L->nny = oldnny;  /* restore 'nny' */\n  L->nCcalls--;"
+    "  if (L->hookmask & LUA_MASKCOUNT) {\n    int past = kor_lua_count_instructions((unsigned long long)(L->basehookcount - L->hookcount));\n    L->hookcount = L->basehookcount;\n    if (past && from && (from->hookmask & LUA_MASKCOUNT)) from->hookcount = 1;\n  }\n  L->nny = oldnny;  /* restore 'nny' */\n  L->nCcalls--;")
+file(WRITE ${KORRIN_LUA_DIR}/patched/ldo.c "int kor_lua_count_instructions(unsigned long long n);\n${text}")
 
 # Objects as table keys hash by their offset in the run's pool (by a stable
 # offset elsewhere), so that a seeded run traverses such tables in one order;
@@ -108,7 +175,7 @@ set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopc
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib)$")
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib|ltablib|lstring|lvm|lbaselib|ldo)$")
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "classes/octet.h"
+#include "host/bounds.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
@@ -36,6 +37,15 @@ using kor::kit::U64encoded_len;
 namespace {
 
 constexpr size_t kMaxBinaryText = 2048000;
+// Base58 is positional over the whole text, so its work grows with the square of the length:
+// texts and byte strings beyond these (some 11 KB) are refused rather than left to run for
+// minutes, and the work below them counts against the run's instruction bound.
+constexpr size_t kMaxBase58Text = 16384;
+constexpr size_t kMaxBase58Bytes = 11000;
+
+unsigned long long base58_work(size_t len) {
+    return static_cast<unsigned long long>(len) * len / 65536;
+}
 
 // Work space of the memory manager, wiped and released however the function
 // leaves (script errors unwind through destructors).
@@ -63,7 +73,9 @@ class scratch {
 // interpreter's argument error with the given message.
 const char *text_arg(lua_State *L, size_t *len, const char *expected) {
     if (!lua_isstring(L, 1)) luaL_argerror(L, 1, expected);
-    return lua_tolstring(L, 1, len);
+    const char *text = lua_tolstring(L, 1, len);
+    kor_count_work(L, *len / 1024);
+    return text;
 }
 
 int push_recognised(lua_State *L, size_t len, size_t minimum, const char *refusal) {
@@ -188,6 +200,10 @@ int o_from_base58(lua_State *L) {
     const char *text = text_arg(L, &len, "base58 string expected");
     if (!recognised_base58(L, text, len))
         lerror(L, "%s", "base58 string contains invalid characters");
+    kor_count_work(L, base58_work(len));
+    if (len > kMaxBase58Text)
+        lerror(L, "base58 string too long: %u characters, at most %u", static_cast<unsigned>(len),
+               static_cast<unsigned>(kMaxBase58Text));
     scratch work(L, len, "from_base58");
     size_t bytes = 0;
     if (!base58_decode_vartime(text, len, reinterpret_cast<uint8_t *>(work.data()), work.size(),
@@ -263,6 +279,10 @@ int o_to_base58(lua_State *L) {
     if (o->len == 0) lerror(L, "%s", "base58 cannot encode an empty string");
     if (o->len < 3) lerror(L, "%s", "base58 cannot encode octets smaller than 3 bytes");
     auto len = static_cast<size_t>(o->len);
+    kor_count_work(L, base58_work(len));
+    if (len > kMaxBase58Bytes)
+        lerror(L, "base58 cannot encode octets larger than %u bytes",
+               static_cast<unsigned>(kMaxBase58Bytes));
     luaL_Buffer b;
     char *p = luaL_buffinitsize(L, &b, 2 * len);
     size_t text_len = 0;

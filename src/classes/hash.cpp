@@ -11,6 +11,7 @@
 #include "classes/classes.h"
 #include "classes/object.h"
 #include "classes/octet.h"
+#include "host/bounds.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/sandbox.h"
@@ -186,6 +187,10 @@ int hash_pbkdf2(lua_State *L) {
         lerror(L, "%s: iterations must be 1 or more, this is %d", "hash_pbkdf2",
                static_cast<int>(iterations));
     octet *out = o_new(L, length);
+    // Every block of the output takes the iterations anew, each two runs of the digest.
+    const auto blocks =
+        static_cast<unsigned long long>((out->max + h->digest_len - 1) / h->digest_len);
+    kor_count_work(L, blocks * static_cast<unsigned long long>(iterations));
     if (!kor::kit::openssl_pbkdf2(derivation_kind(h), bytes_of(password), bytes_of(salt),
                                   static_cast<uint32_t>(iterations),
                                   {bytes_at(out), size_t(out->max)}))

@@ -8,6 +8,7 @@
 
 #include "classes/encoding.h"
 #include "classes/object.h"
+#include "host/bounds.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -77,6 +78,7 @@ octet *new_octet(lua_State *L, long long size) {
         error(L, "Cannot create octet, size too big: %u", as_unsigned(size));
         lerror(L, "%s", "execution aborted");
     }
+    kor_count_work(L, static_cast<unsigned long long>(size) / 1024);
     kor_memory_make_room(L);
     lua_pushcfunction(L, push_octet_object);
     lua_pushinteger(L, static_cast<lua_Integer>(buffer_bytes(size)));
@@ -93,12 +95,14 @@ octet *new_octet(lua_State *L, long long size) {
     return o;
 }
 
+// The function that takes the argument reads its bytes: their work counts against the bound.
 octet *checked_octet(lua_State *L, octet *o, int index) {
     if (!o->val) lerror(L, "NULL variable in %s", "o_arg");
     if (o->len > MAX_OCTET) {
         error(L, "argument %u octet too long: %u bytes", as_unsigned(index), as_unsigned(o->len));
         lerror(L, "%s", "operation aborted");
     }
+    kor_count_work(L, static_cast<unsigned long long>(o->len) / 1024);
     return o;
 }
 

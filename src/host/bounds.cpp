@@ -2,6 +2,7 @@
 // memory manager that keeps the live bytes below a ceiling.
 #include "host/bounds.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,18 +19,20 @@ constexpr int CHUNK = 1000;
 uint64_t instruction_limit = 0;
 uint64_t instructions_done = 0;
 
+void count_hook(lua_State *L, lua_Debug *);
+
+// Once past the bound the hook fires on every instruction, so that a script
+// catching the error cannot go on working: it fails again at its next step.
 [[noreturn]] void instruction_limit_reached(lua_State *L) {
     if (Z) Z->limit_reached = 1;
+    lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
     lerror(L, "Instruction limit reached: %llu (maxinstructions)",
            static_cast<unsigned long long>(instruction_limit));
 }
 
-// Once past the bound the hook fires on every instruction, so that a script
-// catching the error cannot go on working: it fails again at its next step.
 void count_hook(lua_State *L, lua_Debug *) {
     instructions_done += CHUNK;
     if (instructions_done < instruction_limit) return;
-    lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
     instruction_limit_reached(L);
 }
 
@@ -87,6 +90,21 @@ void bounded_release(void *block) {
 void kor_lua_match_step(lua_State *L) {
     if (instruction_limit == 0) return;
     if (++instructions_done >= instruction_limit) instruction_limit_reached(L);
+}
+
+void kor_count_work(lua_State *L, unsigned long long units) {
+    if (instruction_limit == 0 || units == 0) return;
+    if (units >= instruction_limit - std::min(instructions_done, instruction_limit)) {
+        instructions_done = instruction_limit;
+        instruction_limit_reached(L);
+    }
+    instructions_done += units;
+}
+
+int kor_lua_count_instructions(unsigned long long n) {
+    if (instruction_limit == 0) return 0;
+    instructions_done += n;
+    return instructions_done >= instruction_limit ? 1 : 0;
 }
 
 void kor_bound_instructions(lua_State *L, uint64_t max) {

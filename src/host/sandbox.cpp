@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/bounds.h"
 #include "host/context.h"
 #include "host/debug_library.h"
 #include "host/extensions.h"
@@ -90,7 +91,9 @@ const char *read_chunk_piece(lua_State *L, void *ud, size_t *size) {
     }
     if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
     lua_replace(L, 5);  // keep the piece alive in a reserved slot
-    return lua_tolstring(L, 5, size);
+    const char *piece = lua_tolstring(L, 5, size);
+    kor_count_work(L, *size / 1024);
+    return piece;
 }
 
 int load_text_chunk(lua_State *L) {
@@ -100,6 +103,7 @@ int load_text_chunk(lua_State *L) {
     int status;
     if (text) {
         const char *name = luaL_optstring(L, 2, text);
+        kor_count_work(L, length / 1024);  // compiling reads the whole text
         status = luaL_loadbufferx(L, text, length, name, "t");
     } else {
         const char *name = luaL_optstring(L, 2, "=(load)");

@@ -33,6 +33,31 @@ const bounded_case cases[] = {
      "setmetatable({}, {__gc = function() while true do end end}) "
      "collectgarbage()",
      "maxinstructions=100000", "Instruction limit reached"},
+    {"a tree of short coroutines",
+     "local function tree(d) if d > 0 then for i = 1, 2 do coroutine.wrap(tree)(d - 1) end end end "
+     "tree(40)",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"a repetition of the empty text", "string.rep('', 2147483647)", "maxinstructions=100000",
+     "Instruction limit reached"},
+    {"a move of two billion elements", "table.move({}, 1, 2147483646, 2)", "maxinstructions=100000",
+     "Instruction limit reached"},
+    {"a plain find over a megabyte",
+     "local s = string.rep('a', 1000000) s:find(string.rep('a', 500000) .. 'b', 1, true)",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"key derivation of 2^31 - 1 iterations",
+     "HASH.new('sha256'):pbkdf2(OCTET.from_string('pw'), OCTET.from_string('salt'), "
+     "2147483647, 32)",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"sorts of a large table",
+     "local t = {} for i = 1, 100000 do t[i] = i end while true do table.sort(t) end",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"copies of long texts", "local s = string.rep('x', 4000000) while true do s:upper() end",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"hashes of long byte strings",
+     "local o = OCTET.zero(4000000) local h = HASH.new('sha512') while true do h:process(o) end",
+     "maxinstructions=100000", "Instruction limit reached"},
+    {"a long base58 text", "OCTET.from_base58(string.rep('2', 2000000))", "maxinstructions=100000",
+     "Instruction limit reached"},
     {"start-up does not count", "exitcode(0)", "maxinstructions=20000", nullptr},
     {"a run of work within the bound", "local n = 0 for i = 1, 1000 do n = n + i end exitcode(0)",
      "maxinstructions=100000", nullptr},
@@ -66,6 +91,25 @@ TEST(Bounds, AKorscriptRunIsBoundedToo) {
                              "debug=1,maxinstructions=1000");
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.err.find("Instruction limit reached")) << r.err;
+}
+
+// DATA alone: a base58 value of two megabytes is refused at once under the bound, and beyond the
+// text length base58 takes in reasonable time without one.
+TEST(Bounds, ALongBase58ValueInDataIsRefused) {
+    const std::string program = "Given I have a 'base58' named 'x'\nThen print 'x'\n";
+    const std::string data = "{\"x\":\"" + std::string(2000000, '2') + "\"}";
+    for (const char *conf : {"debug=1,maxinstructions=100000", "debug=1"}) {
+        SCOPED_TRACE(conf);
+        std::string out(4096, '\0'), err(1 << 16, '\0');
+        int status =
+            korscript_exec_tobuf(program.c_str(), (host_test::RESET + conf).c_str(), nullptr,
+                                 data.c_str(), out.data(), out.size(), err.data(), err.size());
+        EXPECT_EQ(1, status);
+        const bool bounded = std::string(conf).find("maxinstructions") != std::string::npos;
+        EXPECT_NE(std::string::npos,
+                  err.find(bounded ? "Instruction limit reached" : "base58 string too long"))
+            << err.c_str();
+    }
 }
 
 // A finalizer left for the teardown is still bounded: the teardown ends.
