@@ -179,6 +179,16 @@ void kor_memory_wipe(void *p, size_t size) {
     for (size_t i = 0; i < size; i++) bytes[i] = 0;
 }
 
+namespace {
+
+// Every request the manager refuses is reported, a grown block as a new one.
+void *refused_or_given(void *block, size_t size) {
+    if (!block) error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(size));
+    return block;
+}
+
+}  // namespace
+
 void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
     auto *record = static_cast<kor_memory *>(ud);
     if (!record) return nullptr;
@@ -187,13 +197,10 @@ void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
             record->release(block);
             return nullptr;
         }
-        return record->reallocate(block, new_size);
+        return refused_or_given(record->reallocate(block, new_size), new_size);
     }
     if (new_size == 0) return nullptr;
-    void *fresh = record->allocate(new_size);
-    if (!fresh)
-        error(nullptr, "Malloc out of memory, requested %u B", static_cast<unsigned>(new_size));
-    return fresh;
+    return refused_or_given(record->allocate(new_size), new_size);
 }
 
 extern unsigned long kor_lua_finalized_objects;
