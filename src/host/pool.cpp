@@ -367,11 +367,33 @@ bool pool_init(void *region, size_t size) {
     return true;
 }
 
+// Large requests cut from a larger free block take the block's end, so that large buffers and
+// the interpreter's many small long-lived blocks (its stack, call records, tables) sit at
+// opposite ends of the free run instead of splitting it between them.
+constexpr size_t kLargeRequest = 64 * 1024;
+
+// Cuts a live block of need payload bytes from the end of free block b, which stays free.
+void *take_from_end(Block *b, size_t need) {
+    list_remove(b);
+    const size_t front = block_size(b) - need - kHeader;
+    Block *after = next_phys(b);
+    set_size(b, front);
+    Block *tail = block_at(payload(b) + front);
+    tail->size_flags = need | kPrevFree;
+    after->size_flags &= ~kPrevFree;
+    *back_slot(b) = b;
+    list_insert(b);
+    g_pool.used += kHeader + need;
+    return payload(tail);
+}
+
 void *pool_alloc(size_t size) {
     size_t need;
     if (size == 0 || !payload_for(size, &need)) return nullptr;
     Block *b = find_free(need);
     if (!b) return nullptr;
+    if (need >= kLargeRequest && block_size(b) - need >= kMinBlock + kHeader)
+        return take_from_end(b, need);
     list_remove(b);
     mark_used(b);
     g_pool.used += kHeader + block_size(b);
