@@ -30,38 +30,73 @@ end
 
 require("korrin_common")
 
-INSPECT = require("inspect")
-CBOR = require("korrin_cbor")
-JSON = require("korrin_json")
-OCTET = require("korrin_octet")
-ECDH = require("korrin_ecdh")
-AES = require("korrin_aes")
-BIG = require("korrin_big")
-ECP = require("korrin_ecp")
-ECP2 = require("korrin_ecp2")
-HASH = require("korrin_hash")
-BENCH = require("korrin_bench")
-MACHINE = require("statemachine")
-DATE = require("date")
+-- The rest of the environment is loaded when a run first reads one of its
+-- globals: a Lua run that uses no codec pays for none, and only Korscript
+-- runs load the engine. Each group defines the globals it names, in the
+-- order eager loading would have defined them; `lazy` holds every name not
+-- yet loaded.
+local lazy = require("korrin_lazy")
 
-O = OCTET
-INT = BIG
-H = HASH
-I = INSPECT
-PAIR = ECP2
-if luatype(ECP2) == "table" then ECP2.ate = ECP2.miller end
+lazy.group({"INSPECT"}, function() INSPECT = require("inspect") end)
+lazy.group({"CBOR"}, function() CBOR = require("korrin_cbor") end)
+lazy.group({"JSON"}, function() JSON = require("korrin_json") end)
+lazy.group({"OCTET", "O", "octet", "base58", "base64", "bin", "hex", "str", "url64"}, function()
+    OCTET = require("korrin_octet")
+    O = OCTET
+end)
+lazy.group({"ECDH", "ecdh"}, function() ECDH = require("korrin_ecdh") end)
+lazy.group({"AES", "aes"}, function() AES = require("korrin_aes") end)
+lazy.group({"BIG", "INT", "big"}, function()
+    BIG = require("korrin_big")
+    INT = BIG
+end)
+lazy.group({"ECP", "ecp"}, function() ECP = require("korrin_ecp") end)
+lazy.group({"ECP2", "PAIR", "ecp2", "fp12"}, function()
+    ECP2 = require("korrin_ecp2")
+    PAIR = ECP2
+    if luatype(ECP2) == "table" then ECP2.ate = ECP2.miller end
+end)
+lazy.group({"HASH", "H", "KDF", "hash", "sha256", "sha512"}, function()
+    HASH = require("korrin_hash")
+    H = HASH
+end)
+lazy.group({"BENCH"}, function() BENCH = require("korrin_bench") end)
+lazy.group({"MACHINE"}, function() MACHINE = require("statemachine") end)
+lazy.group({"DATE"}, function() DATE = require("date") end)
+lazy.group({"I"}, function() I = INSPECT end)
 
-V = require("semver")
-VERSION = V(VERSION)
+local version_text = VERSION
+lazy.group({"V", "VERSION"}, function()
+    V = require("semver")
+    VERSION = V(version_text)
+end)
+VERSION = nil
 
-KOR = require("korscript")
+-- The engine; its registries load their base statement sets when first
+-- used. Given and Then exist only while the engine starts.
+lazy.group({"KOR", "ACK", "IN", "Iam", "OUT", "TMP", "When", "korscript_iscomment",
+            "korscript_isempty", "korscript_newline_iter", "set_rule", "set_scenario",
+            "set_sentence", "check_codec", "export_obj", "guess_conversion", "guess_outcast",
+            "operate_conversion", "outcast_base58", "outcast_base64", "outcast_bin",
+            "outcast_hex", "outcast_string", "outcast_url64", "serialize"}, function()
+    KOR = require("korscript")
+    require("korscript_data")
+    require("korscript_origin")
+    Given = nil
+    Then = nil
+end, {"Given", "Then"})
 
-require("korscript_data")
-require("korscript_origin")
-for _, set in ipairs(require("kor_base_sets")) do require(set.module) end
+-- The debug statements are a base set of every block: filling a registry
+-- loads them with their functions.
+lazy.group({"debug_codec", "debug_heap_dump", "debug_heap_schema", "debug_traceback", "limit"},
+           function()
+    for _, registry in ipairs({"then_steps", "given_steps", "when_steps"}) do
+        if rawget(_G, "debug_traceback") then return end
+        local _ = KOR[registry]
+    end
+end)
 
-Given = nil
-Then = nil
+lazy.start()
 
 CONF = {
     verbosity = 1,
@@ -80,4 +115,3 @@ CONF = {
     heapguard = true,
 }
 
-collectgarbage("collect")
