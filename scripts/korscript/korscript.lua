@@ -1,14 +1,11 @@
--- The Korscript engine: statement registries, the heap and the trace. The
--- parser (kor_parser), the heap guard (kor_guard), the failure reports
+-- The Korscript engine: the heap and the trace. The registries (kor_registry),
+-- the parser (kor_parser), the heap guard (kor_guard), the failure reports
 -- (kor_report) and the run loop (kor_runner) are installed into it here. A
 -- program runs as KOR:begin(), KOR:parse(text), KOR:run().
 
 require('korrin_ast')
 
 local KOR = {
-    given_steps = {},
-    when_steps = {},
-    then_steps = {},
     schemas = {},
     id = 0,
     AST = {},
@@ -73,23 +70,8 @@ end
 
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
 
--- Statement registration: a sentence is registered once.
-local CONFLICT = 'Conflicting statement loaded by scenario: '
-
-function Given(text, fn)
-    KOR.assert(not KOR.given_steps[text], CONFLICT .. text)
-    KOR.given_steps[text] = fn
-end
-
-function When(text, fn)
-    KOR.assert(not KOR.when_steps[text], CONFLICT .. text)
-    KOR.when_steps[text] = fn
-end
-
-function Then(text, fn)
-    KOR.assert(not KOR.then_steps[text], 'Conflicting statement loaded by scenario : ' .. text)
-    KOR.then_steps[text] = fn
-end
+-- Given, When and Then, and the registries they fill.
+local deferring_registrations = require('kor_registry')(KOR)
 
 function Iam(name)
     if name then
@@ -123,5 +105,11 @@ end
 require('kor_report')(KOR)
 require('kor_parser')(KOR, engine)
 require('kor_runner')(KOR, engine, require('kor_guard')())
+
+-- For the start-up script: loads the debug statements, which go into each
+-- registry after its base sets. The start-up script removes the field.
+function KOR.load_debug_statements()
+    deferring_registrations(function() require('korscript_debug') end)
+end
 
 return KOR

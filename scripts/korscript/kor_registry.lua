@@ -1,0 +1,88 @@
+-- The statement registries: the Given, When and Then sentences with the
+-- functions that carry them out. A registry is filled with its base
+-- statement sets when it is first used, so a program pays only for the
+-- sections it has and a Lua run for none; a script reading a registry, or
+-- listing the engine's fields, finds it complete.
+
+return function(KOR)
+    local BASE_SETS = {
+        given_steps = { 'korscript_given' },
+        when_steps = { 'korscript_when', 'korscript_hash', 'korscript_array', 'korscript_random',
+                       'korscript_dictionary', 'korscript_verify' },
+        then_steps = { 'korscript_then' },
+    }
+    local FIELDS = { 'given_steps', 'when_steps', 'then_steps' }
+    local pending = { given_steps = true, when_steps = true, then_steps = true }
+
+    -- Registrations made while the engine starts (the debug statements),
+    -- applied after the base sets of their registry, in the order made.
+    local queued = { given_steps = {}, when_steps = {}, then_steps = {} }
+    local deferring = false
+
+    -- The registration functions, by global name; a sentence is registered once.
+    local registrars = {}
+
+    local function registrar(field, conflict)
+        return function(text, fn)
+            if deferring and pending[field] then
+                table.insert(queued[field], { text = text, fn = fn })
+                return
+            end
+            local registry = KOR[field]
+            KOR.assert(not registry[text], conflict .. text)
+            registry[text] = fn
+        end
+    end
+
+    local CONFLICT = 'Conflicting statement loaded by scenario: '
+    registrars.Given = registrar('given_steps', CONFLICT)
+    registrars.When = registrar('when_steps', CONFLICT)
+    registrars.Then = registrar('then_steps', 'Conflicting statement loaded by scenario : ')
+    local REGISTRAR_OF = { given_steps = 'Given', when_steps = 'When', then_steps = 'Then' }
+
+    -- The base sets register through the engine's functions, whatever a
+    -- script has done with the globals that hold them.
+    local function load_registry(field)
+        pending[field] = nil
+        local registry = {}
+        rawset(KOR, field, registry)
+        local saved = {}
+        for name, fn in next, registrars do
+            saved[name] = { rawget(_G, name) }
+            rawset(_G, name, fn)
+        end
+        for _, module in ipairs(BASE_SETS[field]) do require(module) end
+        local register = registrars[REGISTRAR_OF[field]]
+        for _, entry in ipairs(queued[field]) do register(entry.text, entry.fn) end
+        queued[field] = {}
+        for name, value in next, saved do rawset(_G, name, value[1]) end
+        return registry
+    end
+
+    setmetatable(KOR, {
+        __index = function(_, field)
+            if pending[field] then return load_registry(field) end
+            return nil
+        end,
+        -- A registry a script replaces is its own: no base set goes into it.
+        __newindex = function(t, field, value)
+            pending[field] = nil
+            rawset(t, field, value)
+        end,
+        __pairs = function(t)
+            for _, field in ipairs(FIELDS) do
+                if pending[field] then load_registry(field) end
+            end
+            return next, t, nil
+        end,
+    })
+
+    Given, When, Then = registrars.Given, registrars.When, registrars.Then
+
+    -- Runs load with registrations into registries not yet filled queued.
+    return function(load)
+        deferring = true
+        load()
+        deferring = false
+    end
+end
