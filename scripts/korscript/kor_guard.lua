@@ -71,9 +71,7 @@ return function()
     end
 
     -- The table the guard left in IN. While it is still that table, without
-    -- entries or metatable, emptying IN again drops nothing, and since nothing
-    -- was allocated after the collection that ended the previous statement, a
-    -- collection here could not free anything: both are skipped.
+    -- entries or metatable, emptying IN again would drop nothing: it is kept.
     local emptied_input = nil
 
     local function input_already_empty()
@@ -85,7 +83,6 @@ return function()
             IN.KEYS = {}
             IN = {}
             emptied_input = IN
-            collectgarbage('collect')
         end
         guard_tree(ACK)
     end

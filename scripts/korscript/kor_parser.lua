@@ -41,7 +41,6 @@ return function(KOR, engine)
         self.CODEC = {}
         self.DATA_ORIGIN = engine.data_origin_table()
         WHO = nil
-        collectgarbage('collect')
         self.machine = MACHINE.create({ initial = 'init', events = EVENTS, callbacks = CALLBACKS })
         return true
     end
@@ -79,7 +78,6 @@ return function(KOR, engine)
                 if not ok then program_error(self.line, line, err) end
             end
         end
-        collectgarbage('collect')
         return true
     end
 end

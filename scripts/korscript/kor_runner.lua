@@ -61,20 +61,26 @@ return function(KOR, engine, guard)
         program_error(record.line, record.source, err ~= nil and err or last_cause())
     end
 
-    -- True while the run loop is inside a statement, which a full collection
-    -- follows in any case.
+    -- True while the run loop is inside a statement.
     local in_statement = false
 
-    -- What a statement calls once it has dropped what it consumed: a full
-    -- collection, which inside the run loop is the one that ends the statement,
-    -- so a statement costs one collection however often it asks.
+    -- What a statement calls once it has dropped what it consumed. Outside
+    -- a run it collects at once; inside, the collector's step that ends the
+    -- statement takes what the statement dropped into account.
     function KOR.collect()
         if not in_statement then collectgarbage('collect') end
     end
 
-    -- The program as the run loop holds it. A full collection ends every
-    -- statement and walks everything alive, so each record waiting to run would
-    -- cost every collection its two tables and their strings. The queue keeps
+    -- The collector's work after a statement, in proportion to what the
+    -- statement allocated: what it dropped is freed (and wiped) while the
+    -- following statements run, without walking the whole heap each time.
+    local function collect_in_proportion(before_kb)
+        local grown = collectgarbage('count') - before_kb
+        if grown >= 1 then collectgarbage('step', math.ceil(grown)) end
+    end
+
+    -- The program as the run loop holds it. Each record waiting to run would
+    -- cost every collection cycle its two tables and their strings. The queue keeps
     -- the records instead in one text, each record's fields joined by line feeds
     -- (no program line holds one), with the position where each record starts
     -- and its function in two parallel arrays, which a collection walks without
@@ -177,25 +183,22 @@ return function(KOR, engine, guard)
     end
 
     -- Runs one statement, whose trace line is made, and returns the following
-    -- record and its trace line. Both are made before the collection that ends
-    -- the statement, so that nothing is allocated between that collection and
-    -- the guard of the next statement.
+    -- record and its trace line.
     local function run_statement(self, record, traced, queue, i)
         append_trace(traced)
         local guarded = record.section == 'when' or record.section == 'then'
         if CONF.heapguard and guarded then guard.heap() end
         self.OK = true
         exitcode(0)
+        local before_kb = collectgarbage('count')
         in_statement = true
         local ok, err = pcall(record.hook, table.unpack(record.args))
         in_statement = false
         if not ok or not self.OK then report_failure(record, not ok and err or nil) end
+        collect_in_proportion(before_kb)
         local following = nil
         if i < queue.n then following = record_at(queue, i + 1) end
-        local next_traced = trace_line_of(following)
-        record = nil
-        collectgarbage('collect')
-        return following, next_traced
+        return following, trace_line_of(following)
     end
 
     local function print_out()
