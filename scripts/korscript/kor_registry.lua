@@ -1,30 +1,37 @@
 -- The statement registries: the Given, When and Then sentences with the
 -- functions that carry them out. A registry is filled with its base
--- statement sets when it is first used, so a program pays only for the
--- sections it has and a Lua run for none; a script reading a registry, or
--- listing the engine's fields, finds it complete.
+-- statement sets (kor_base_sets) when it is first used, so a program pays
+-- only for the blocks it has and a Lua run for none; a script reading a
+-- registry, or listing the engine's fields, finds it complete.
 
 return function(KOR)
-    local BASE_SETS = {
-        given_steps = { 'korscript_given' },
-        when_steps = { 'korscript_when', 'korscript_hash', 'korscript_array', 'korscript_random',
-                       'korscript_dictionary', 'korscript_verify' },
-        then_steps = { 'korscript_then' },
-    }
     local FIELDS = { 'given_steps', 'when_steps', 'then_steps' }
-    local pending = { given_steps = true, when_steps = true, then_steps = true }
+    local FIELD_OF = { given = 'given_steps', when = 'when_steps', ['then'] = 'then_steps' }
+    local REGISTRAR_OF = { given_steps = 'Given', when_steps = 'When', then_steps = 'Then' }
 
-    -- Registrations made while the engine starts (the debug statements),
-    -- applied after the base sets of their registry, in the order made.
+    -- The base sets of each registry, in loading order.
+    local base_sets = { given_steps = {}, when_steps = {}, then_steps = {} }
+    for _, set in ipairs(require('kor_base_sets')) do
+        for _, block in ipairs(set.blocks) do
+            table.insert(base_sets[FIELD_OF[block]], set.module)
+        end
+    end
+
+    local pending = { given_steps = true, when_steps = true, then_steps = true }
+    local loaded_sets = {}
+
+    -- What a set that fills several registries registers into one not yet
+    -- filled waits there until that registry's own base sets are in, so
+    -- every registry holds its statements in the order of the sets.
     local queued = { given_steps = {}, when_steps = {}, then_steps = {} }
-    local deferring = false
+    local loading = false
 
     -- The registration functions, by global name; a sentence is registered once.
     local registrars = {}
 
     local function registrar(field, conflict)
         return function(text, fn)
-            if deferring and pending[field] then
+            if loading and pending[field] then
                 table.insert(queued[field], { text = text, fn = fn })
                 return
             end
@@ -38,7 +45,15 @@ return function(KOR)
     registrars.Given = registrar('given_steps', CONFLICT)
     registrars.When = registrar('when_steps', CONFLICT)
     registrars.Then = registrar('then_steps', 'Conflicting statement loaded by scenario : ')
-    local REGISTRAR_OF = { given_steps = 'Given', when_steps = 'When', then_steps = 'Then' }
+
+    local function load_sets(field)
+        for _, module in ipairs(base_sets[field]) do
+            if not loaded_sets[module] then
+                loaded_sets[module] = true
+                require(module)
+            end
+        end
+    end
 
     -- The base sets register through the engine's functions, whatever a
     -- script has done with the globals that hold them.
@@ -51,7 +66,10 @@ return function(KOR)
             saved[name] = { rawget(_G, name) }
             rawset(_G, name, fn)
         end
-        for _, module in ipairs(BASE_SETS[field]) do require(module) end
+        local outer = loading
+        loading = true
+        load_sets(field)
+        loading = outer
         local register = registrars[REGISTRAR_OF[field]]
         for _, entry in ipairs(queued[field]) do register(entry.text, entry.fn) end
         queued[field] = {}
@@ -78,11 +96,4 @@ return function(KOR)
     })
 
     Given, When, Then = registrars.Given, registrars.When, registrars.Then
-
-    -- Runs load with registrations into registries not yet filled queued.
-    return function(load)
-        deferring = true
-        load()
-        deferring = false
-    end
 end

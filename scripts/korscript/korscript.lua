@@ -71,7 +71,7 @@ end
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
 
 -- Given, When and Then, and the registries they fill.
-local deferring_registrations = require('kor_registry')(KOR)
+require('kor_registry')(KOR)
 
 function Iam(name)
     if name then
@@ -105,11 +105,5 @@ end
 require('kor_report')(KOR)
 require('kor_parser')(KOR, engine)
 require('kor_runner')(KOR, engine, require('kor_guard')())
-
--- For the start-up script: loads the debug statements, which go into each
--- registry after its base sets. The start-up script removes the field.
-function KOR.load_debug_statements()
-    deferring_registrations(function() require('korscript_debug') end)
-end
 
 return KOR

@@ -78,7 +78,8 @@ lazy.group({"KOR", "ACK", "IN", "Iam", "OUT", "TMP", "When", "korscript_iscommen
             "korscript_isempty", "korscript_newline_iter", "set_rule", "set_scenario",
             "set_sentence", "check_codec", "export_obj", "guess_conversion", "guess_outcast",
             "operate_conversion", "outcast_base58", "outcast_base64", "outcast_bin",
-            "outcast_hex", "outcast_string", "outcast_url64", "serialize"}, function()
+            "outcast_hex", "outcast_string", "outcast_url64", "serialize", "KORSCRIPT_RULES",
+            "RULE_SETTINGS", "korscript_edit_distance", "korscript_normalise"}, function()
     KOR = require("korscript")
     require("korscript_data")
     require("korscript_origin")

@@ -15,12 +15,17 @@ local globals = _G
 local groups = {}
 local pending = {} -- global name -> the group that defines it, not yet loaded
 local claimed = {} -- names that a script assigned before their group loaded
+local declared = {} -- every name of every group
 local loading_rank = nil -- rank of the innermost group being loaded
 
 function lazy.group(names, load, scratch)
     local group = { names = names, load = load, scratch = scratch or {}, rank = #groups + 1 }
     groups[#groups + 1] = group
-    for _, name in ipairs(names) do pending[name] = group end
+    for _, name in ipairs(names) do
+        pending[name] = group
+        declared[name] = true
+    end
+    for _, name in ipairs(group.scratch) do declared[name] = true end
 end
 
 -- The values a script gave to globals that the group's loading overwrites.
@@ -42,9 +47,10 @@ local function load_group(group)
     local saved = script_values(group)
     local outer = loading_rank
     loading_rank = group.rank
-    group.load()
+    local ok, err = pcall(group.load)
     loading_rank = outer
     for name, value in next, saved do rawset(globals, name, value[1]) end
+    if not ok then error(err, 0) end
 end
 
 local function load_all()
@@ -63,7 +69,12 @@ function metatable.__index(t, name)
     return rawget(t, name)
 end
 
+-- A group that defines a global it does not declare would hide it from a
+-- script reading it before the group loads: that fails at once.
 function metatable.__newindex(t, name, value)
+    if loading_rank and value ~= nil and not declared[name] then
+        error('start-up defines the global ' .. tostring(name) .. ' without declaring it', 2)
+    end
     if pending[name] and not loading_rank then
         pending[name] = nil
         claimed[name] = true

@@ -85,12 +85,17 @@ void report_korscript_failure(lua_State *L) {
 void kor_set_korscript_source(kor_context *ctx, const char *name) {
     if (!check_context(ctx, "kor_set_korscript_source") || !name) return;
     lua_State *L = ctx->lua;
-    lua_getglobal(L, "KOR");
-    if (lua_type(L, -1) == LUA_TTABLE) {
+    lua_pushstring(L, name);
+    lua_setfield(L, LUA_REGISTRYINDEX, KOR_KORSCRIPT_SOURCE_KEY);
+    // An engine already loaded takes the name at once.
+    lua_pushglobaltable(L);
+    lua_pushliteral(L, "KOR");
+    if (lua_rawget(L, -2) == LUA_TTABLE) {
+        lua_pushliteral(L, "source");
         lua_pushstring(L, name);
-        lua_setfield(L, -2, "source");
+        lua_rawset(L, -3);
     }
-    lua_pop(L, 1);
+    lua_pop(L, 2);
 }
 
 int kor_exec_script(kor_context *ctx, const char *script) {

@@ -277,12 +277,27 @@ int kor_load_string(lua_State *L, const char *text, size_t length, const char *n
     return report_load_status(L, luaL_loadbufferx(L, text, length, name, "t"), name);
 }
 
+namespace {
+
+// The engine is loaded when a script first uses it, so the name of the
+// program's source, given before the run, waits in the registry until then.
+void apply_korscript_source(lua_State *L, const kor_extension *entry) {
+    if (std::strcmp(entry->name, "korscript") != 0 || !lua_istable(L, -1)) return;
+    if (lua_getfield(L, LUA_REGISTRYINDEX, KOR_KORSCRIPT_SOURCE_KEY) == LUA_TSTRING)
+        lua_setfield(L, -2, "source");
+    else
+        lua_pop(L, 1);
+}
+
+}  // namespace
+
 int kor_exec_extension(lua_State *L, const kor_extension *entry) {
     if (load_extension(L, entry) != LUA_OK) {
         error(L, "%s", lua_tostring(L, -1));
         lerror(L, "%s %s", "kor_exec_extension", entry->name);
     }
     lua_call(L, 0, 1);
+    apply_korscript_source(L, entry);
     func(L, "loaded %s", entry->name);
     return 1;
 }

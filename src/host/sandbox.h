@@ -19,6 +19,10 @@ void kor_require_override(lua_State *L, int restricted);
 int kor_load_string(lua_State *L, const char *text, size_t length, const char *name);
 int kor_exec_extension(lua_State *L, const kor_extension *entry);
 
+// Registry key of the program source name that the Korscript engine takes as
+// KOR.source when it loads.
+#define KOR_KORSCRIPT_SOURCE_KEY "korrin.korscript_source"
+
 // Opens the libraries and host globals of a fresh interpreter and runs "init"
 // of the context's library. Called in protected mode at context creation.
 int kor_sandbox_start(lua_State *L);
