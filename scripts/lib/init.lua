@@ -33,13 +33,13 @@ require("korrin_common")
 -- The rest of the environment is loaded when a run first reads one of its
 -- globals: a Lua run that uses no codec pays for none, and only Korscript
 -- runs load the engine. Each group defines the globals it names, in the
--- order eager loading would have defined them; `lazy` holds every name not
--- yet loaded.
+-- order eager loading would have defined them. A module that defines a new
+-- global must name it in its group below: loading the group fails otherwise.
 local lazy = require("korrin_lazy")
 
 lazy.group({"INSPECT"}, function() INSPECT = require("inspect") end)
 lazy.group({"CBOR"}, function() CBOR = require("korrin_cbor") end)
-lazy.group({"JSON"}, function() JSON = require("korrin_json") end)
+lazy.group({"JSON", "json_codec"}, function() JSON = require("korrin_json") end)
 lazy.group({"OCTET", "O", "octet", "base58", "base64", "bin", "hex", "str", "url64"}, function()
     OCTET = require("korrin_octet")
     O = OCTET

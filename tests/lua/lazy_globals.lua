@@ -29,7 +29,7 @@ VERSION When _G _VERSION act aes array_contains assert base58 base64 big bin bit
 collectgarbage content coroutine debug debug_codec debug_heap_dump debug_heap_schema
 debug_traceback deepcopy deepmap ecdh ecp ecp2 encoding_names error exitcode export_obj fails
 fatal fatal_report fif fp12 get_format getmetatable guess_conversion guess_outcast hash help
-hex input_encoding io ipairs isarray isdictionary iskor kor_fatal korguard
+hex input_encoding io ipairs isarray isdictionary iskor json_codec kor_fatal korguard
 korscript_edit_distance korscript_iscomment korscript_isempty korscript_newline_iter
 korscript_normalise limit load loadstring lua_ipairs lua_pairs luatype math next octet
 operate_conversion outcast_base58 outcast_base64 outcast_bin outcast_hex outcast_string
