@@ -93,6 +93,7 @@ end
 local blind = A.blind_sign(issuer.sign, Lambda)
 -- The issuer signs a point hashed from the commitment, not the commitment.
 assert(blind.h ~= Lambda.commit and not blind.h:isinf())
+assert(blind.h == A.context.hash_to_g1('request/h', Lambda.commit))
 local sigma = A.aggregate_creds(d, { blind })
 -- The decrypted signature is [x + m·y]h, m being the attribute H(d).
 assert(sigma.s == sigma.h * (issuer.sign.x + INT.new(sha256(d)) * issuer.sign.y % A.O))
@@ -145,6 +146,18 @@ fails('verify_cred_petition: invalid challenge', A.verify_cred_uid, vk, Theta_u,
 fails('verify_cred_petition: invalid challenge', A.verify_cred_uid, other.verify, Theta_u, zeta,
     uid)
 fails('verify_cred_petition: invalid challenge', A.verify_cred_uid, vk, Theta_u, zeta_other, uid)
+-- Anyone can solve [rm]U' + [c]zeta' = [rm]U + [c]zeta for the nullifier
+-- zeta' of another identifier; the same proof would then lend a second book.
+-- The identifier and the nullifier are in the challenge, so it does not.
+local function solved_zeta(theta, z, from, to)
+    local c, rm = theta.pi_v.c, theta.pi_v.rm
+    local Cw = A.context.hash_to_g1('uid', from) * rm + z * c
+    return (Cw - A.context.hash_to_g1('uid', to) * rm) * c:modinv(A.O)
+end
+fails('verify_cred_petition: invalid challenge', A.verify_cred_uid, vk, Theta_u,
+    solved_zeta(Theta_u, zeta, uid, other_uid), other_uid)
+fails('verify_cred_petition: a response is not below the group order', A.verify_cred_uid, vk,
+    with(Theta_u, { 'pi_v', 'rm' }, Theta_u.pi_v.rm + A.O), zeta, uid)
 fails('verify_cred_petition: zeta is the point at infinity', A.verify_cred_uid, vk, Theta_u, inf,
     uid)
 local void, void_zeta = A.prove_cred_uid(vk, { h = inf, s = inf }, d, uid)

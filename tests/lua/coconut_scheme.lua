@@ -110,6 +110,8 @@ assert(vk.alpha == G2 * sk.x and vk.beta == G2 * sk.y)
 local sigma_tilde = C.blind_sign(sk, Lambda)
 -- The issuer signs a point hashed from the commitment, not the commitment.
 assert(sigma_tilde.h ~= Lambda.commit and not sigma_tilde.h:isinf())
+assert(sigma_tilde.h == C.context.hash_to_g1('request/h', Lambda.commit))
+assert(sigma_tilde.h ~= ECP.hashtopoint(Lambda.commit), 'hashed under the tag of the scheme')
 local sigma = C.aggregate_creds(d, { sigma_tilde })
 assert(sigma.h == sigma_tilde.h)
 -- The decrypted signature is [x + m·y]h.
