@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "classes/cbor_codec.h"
 #include "classes/classes.h"
 #include "classes/json_codec.h"
 #include "classes/octet.h"
@@ -14,9 +15,16 @@
 #include "lua.h"
 
 const kor_native_class kor_native_classes[] = {
-    {"octet", luaopen_octet}, {"ecdh", luaopen_ecdh}, {"aes", luaopen_aes},
-    {"ecp", luaopen_ecp},     {"ecp2", luaopen_ecp2}, {"big", luaopen_big},
-    {"fp12", luaopen_fp12},   {"hash", luaopen_hash}, {"json_codec", luaopen_json_codec},
+    {"octet", luaopen_octet},
+    {"ecdh", luaopen_ecdh},
+    {"aes", luaopen_aes},
+    {"ecp", luaopen_ecp},
+    {"ecp2", luaopen_ecp2},
+    {"big", luaopen_big},
+    {"fp12", luaopen_fp12},
+    {"hash", luaopen_hash},
+    {"json_codec", luaopen_json_codec},
+    {"cbor_codec", luaopen_cbor_codec},
     {nullptr, nullptr},
 };
 

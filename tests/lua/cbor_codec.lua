@@ -319,3 +319,25 @@ for round = 1, 200 do
     assert(same(decoded, JSON.decode(JSON.encode(tree))), label .. ": CBOR and JSON paths differ")
     assert(CBOR.encode(decoded) == encoded, label .. ": re-encoding changed the bytes")
 end
+
+-- A conversion function that empties the table being written and runs the collector: the
+-- keys being written stay alive, and the values are read as they are when their turn comes.
+local victim = { a = O.from_string("x"), b = 1, c = { 2 } }
+local emptied = cbor.encode_with(victim, function()
+    for k in pairs(victim) do victim[k] = nil end
+    collectgarbage()
+    return "z"
+end)
+assert(hex(emptied) == "a3416141" .. "7a" .. "4162f64163f6", "encode while emptied: " .. hex(emptied))
+
+-- A supplier of more input that gives something other than text ends the read.
+for _, given in ipairs({ 5, {}, "" }) do
+    local ok, err = pcall(cbor.raw_decode, bytes("82"), function() return given end)
+    assert(not ok and err == "input too short", "more() giving " .. tostring(given) .. ": " .. tostring(err))
+end
+
+-- Nesting beyond the decoder's depth is refused in both directions.
+local deep = {}
+for _ = 1, 1001 do deep = { deep } end
+check_failure("deep encode", function() return cbor.raw_encode(deep) end,
+    "nesting deeper than 1000 levels")
