@@ -75,6 +75,16 @@ foreach(test ${CLI_TESTS})
     endif()
 endforeach()
 
+# Editor support: the grammar tokenises every program of the examples and
+# case tables as it should, and the completion offers what the command takes.
+find_program(KORRIN_PYTHON3 python3 REQUIRED)
+add_test(NAME editors/grammar
+         COMMAND ${KORRIN_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/editors/tokenise.py
+                 ${CMAKE_SOURCE_DIR}/editors/vscode/syntaxes/korscript.tmLanguage.json
+                 ${CMAKE_SOURCE_DIR})
+add_test(NAME editors/completion
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/editors/completion.sh $<TARGET_FILE:korrin>)
+
 # Multi-party flows: one run's output is the next run's input.
 file(GLOB FLOW_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/flows/*.sh)
 foreach(test ${FLOW_TESTS})
