@@ -1,5 +1,7 @@
 # What `make install` puts in place: the command and its manual page, both
-# libraries, the header, a pkg-config file, a CMake package and the licence.
+# libraries, the header, pkg-config files, a CMake package, the licence, the
+# README, the statement reference, the Lua API and the examples, the bash
+# completion and the editor support.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -41,6 +43,9 @@ string(REPLACE " " ";" KORRIN_STATIC_LIBS "${KORRIN_STATIC_LIBS}")
 string(REGEX REPLACE "[^/]+" ".." KORRIN_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 string(REGEX REPLACE "[^/]+" ".." KORRIN_CMAKE_UP "${CMAKE_INSTALL_LIBDIR}/cmake/korrin")
 configure_file(cmake/korrin.pc.in ${CMAKE_BINARY_DIR}/korrin.pc @ONLY)
+# A linker given -lkorrin takes the shared library when both are installed:
+# the static link line names the archive itself.
+configure_file(cmake/korrin-static.pc.in ${CMAKE_BINARY_DIR}/korrin-static.pc @ONLY)
 configure_file(cmake/korrinConfig.cmake.in ${CMAKE_BINARY_DIR}/korrinConfig.cmake @ONLY)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/korrinConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
@@ -48,8 +53,13 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/korrinConfigVersion.cmake
 install(TARGETS korrin korrin_shared)
 install(FILES ${KORRIN_PUBLIC_A} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/korrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_BINARY_DIR}/korrin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/korrin.pc ${CMAKE_BINARY_DIR}/korrin-static.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${CMAKE_BINARY_DIR}/korrinConfig.cmake ${CMAKE_BINARY_DIR}/korrinConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/korrin)
 install(FILES docs/korrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE README.md docs/statements.md docs/lua.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
+install(FILES editors/korrin.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME korrin)
+install(DIRECTORY editors/vscode/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korrin/editors/vscode)
