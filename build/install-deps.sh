@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
           libgtest-dev libbenchmark-dev libgmp-dev
-          openssl)  # openssl: the command checks hash statements in tests
+          openssl python3)  # openssl and python3: tests check hashes, signatures and the editors against them
 for extra in "$@"; do
     case $extra in
         clang) packages+=(clang) ;;
