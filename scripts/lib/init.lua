@@ -38,7 +38,7 @@ require("korrin_common")
 local lazy = require("korrin_lazy")
 
 lazy.group({"INSPECT"}, function() INSPECT = require("inspect") end)
-lazy.group({"CBOR"}, function() CBOR = require("korrin_cbor") end)
+lazy.group({"CBOR", "cbor_codec"}, function() CBOR = require("korrin_cbor") end)
 lazy.group({"JSON", "json_codec"}, function() JSON = require("korrin_json") end)
 lazy.group({"OCTET", "O", "octet", "base58", "base64", "bin", "hex", "str", "url64"}, function()
     OCTET = require("korrin_octet")

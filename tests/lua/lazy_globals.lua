@@ -25,7 +25,7 @@ assert(luatype(KOR.then_steps["print ''"]) == 'function', 'a base Then statement
 local expected = [[
 ACK AES ARCH BENCH BIG CBOR CODE CONF DATE DEBUG ECDH ECP ECP2 Given H HASH I IN INSPECT INT
 Iam JSON KDF KOR KORSCRIPT_RULES MACHINE O OUT PAIR REQUIRED RNGSEED RULE_SETTINGS TMP V
-VERSION When _G _VERSION act aes array_contains assert base58 base64 big bin bit32 check_codec
+VERSION When _G _VERSION act aes array_contains assert base58 base64 big bin bit32 cbor_codec check_codec
 collectgarbage content coroutine debug debug_codec debug_heap_dump debug_heap_schema
 debug_traceback deepcopy deepmap ecdh ecp ecp2 encoding_names error exitcode export_obj fails
 fatal fatal_report fif fp12 get_format getmetatable guess_conversion guess_outcast hash help
