@@ -8,7 +8,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
           libgtest-dev libbenchmark-dev libgmp-dev
-          openssl python3)  # openssl and python3: tests check hashes, signatures and the editors against them
+          openssl   # tests check hashes, signatures and the editors against it and python3
+          python3 python3-venv python3-pip python3-setuptools  # the Python package
+          python3-pytest python3-distributed)                  # its tests and batches
 for extra in "$@"; do
     case $extra in
         clang) packages+=(clang) ;;
