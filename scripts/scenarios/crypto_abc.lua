@@ -80,6 +80,10 @@ function ABC.prepare_blind_sign(secret)
 end
 
 local function request_fault(Lambda)
+    if luatype(Lambda) ~= 'table' or luatype(Lambda.sign) ~= 'table'
+        or luatype(Lambda.pi_s) ~= 'table' then
+        return 'shape'
+    end
     local pi_s = Lambda.pi_s
     local pi = { c = pi_s.commit, rk = pi_s.rk, rm = pi_s.rm, rr = pi_s.rr, version = pi_s.version }
     return PROOFS.request_fault(ctx, Lambda.public, Lambda.commit, Lambda.sign.a, Lambda.sign.b, pi)

@@ -78,6 +78,7 @@ end
 -- The first fault of a request ('version', 'scalar', 'infinite',
 -- 'challenge'), or nothing.
 function COCONUT.pi_s_fault(Lambda)
+    if luatype(Lambda) ~= 'table' or luatype(Lambda.c) ~= 'table' then return 'shape' end
     return PROOFS.request_fault(ctx, Lambda.public, Lambda.commit, Lambda.c.a, Lambda.c.b,
         Lambda.pi_s)
 end
@@ -205,6 +206,10 @@ function COCONUT.prove_sign_petition(pub, m)
 end
 
 local function vote_fault(pub, vote)
+    if luatype(vote) ~= 'table' or luatype(vote.scores) ~= 'table'
+        or luatype(vote.pi_vote) ~= 'table' or not vote.cv then
+        return 'shape'
+    end
     local scores, cv, pi = vote.scores, vote.cv, vote.pi_vote
     if pi.version ~= ctx.version then return 'version' end
     if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr1', 'rr2' }) then return 'scalar' end

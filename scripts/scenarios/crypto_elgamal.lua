@@ -102,6 +102,10 @@ end
 
 local function commitment_fault(pub, theta)
     local value, pi = theta.value, theta.pi
+    if luatype(value) ~= 'table' or luatype(pi) ~= 'table' or luatype(value.pos) ~= 'table'
+        or luatype(value.neg) ~= 'table' or not theta.cv then
+        return 'shape'
+    end
     if pi.version ~= ctx.version then return 'version' end
     if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr' }) then return 'scalar' end
     local pos, neg = value.pos, value.neg

@@ -31,6 +31,14 @@ end
 -- True when the proof record carries the version of the formulas in use.
 local function current(ctx, record) return record.version == ctx.version end
 
+-- True when every value is a table (the records a check reads into).
+local function tables(...)
+    for i = 1, select('#', ...) do
+        if luatype(select(i, ...)) ~= 'table' then return false end
+    end
+    return true
+end
+
 -- Issuer keys -----------------------------------------------------------------
 
 function PROOFS.aggregate_keys(keys)
@@ -81,6 +89,7 @@ end
 -- infinity (a null commitment, key or ciphertext) is refused like a false
 -- proof: honest requests never hold one.
 function PROOFS.request_fault(ctx, gamma, commit, a, b, pi)
+    if not tables(pi) or not (gamma and commit and a and b) then return 'shape' end
     if not current(ctx, pi) then return 'version' end
     if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr' }) then return 'scalar' end
     if PROOFS.any_infinite({ commit, a, b, gamma }) then return 'infinite' end
@@ -163,6 +172,7 @@ end
 -- prove_possession.
 function PROOFS.possession_fault(ctx, proof, vk, Theta, U, zeta, extra)
     local pi_v, sigma_prime = Theta.pi_v, Theta.sigma_prime
+    if not tables(pi_v, sigma_prime) or not (Theta.kappa and Theta.nu) then return 'shape' end
     if not current(ctx, pi_v) then return 'version' end
     if not ctx.scalars(pi_v, { 'c', 'rm', 'rr' }) then return 'scalar' end
     local Aw = Theta.kappa * pi_v.c + G2 * pi_v.rr + vk.alpha * (ONE - pi_v.c) + vk.beta * pi_v.rm
@@ -203,6 +213,9 @@ end
 
 -- The first fault of a tally of value under the key owner, or nothing.
 function PROOFS.tally_fault(ctx, value, tally, owner)
+    if not tables(tally, value) or not tables(tally.dec, value.pos, value.neg) then
+        return 'shape'
+    end
     if not current(ctx, tally) then return 'version' end
     if not ctx.scalars(tally, { 'c', 'rx' }) then return 'scalar' end
     local rx_neg = tally.rx:modneg(ORDER)

@@ -58,6 +58,7 @@ end
 function CONTEXT.fault_message(base, fault, messages)
     if fault == 'version' then return base .. ': made by another version of the scheme' end
     if fault == 'scalar' then return base .. ': a response is not below the group order' end
+    if fault == 'shape' then return base .. ': not a complete proof' end
     return messages[fault] or base
 end
 

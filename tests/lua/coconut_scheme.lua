@@ -171,6 +171,12 @@ fails('COCONUT.prove_creds called with empty secret', C.prove_creds, vk, sigma, 
 fails('COCONUT.verify_creds called with empty verifier', C.verify_creds, nil, Theta)
 fails('COCONUT.verify_creds valled with empty proof', C.verify_creds, vk, nil)
 fails('COCONUT.verify_creds called with empty verifier', C.verify_creds, { vk, vk }, Theta)
+-- Records with parts missing are refused as incomplete, not read as nil.
+fails('Credential proof does not verify: not a complete proof', C.verify_creds, vk,
+    with(Theta, { 'pi_v' }, nil))
+fails('Credential proof does not verify: not a complete proof', C.verify_creds, vk,
+    with(Theta, { 'kappa' }, nil))
+assert(not C.verify_pi_s({}) and not C.verify_pi_s(with(Lambda, { 'c' }, nil)))
 
 -- Two issuers: blind signatures by both, one credential for the sum of keys.
 local sk2, vk2 = C.ca_keygen()
@@ -297,4 +303,8 @@ assert(C.verify_tally_petition(scores, stranger, G1 * stranger_d))
 fails(challenge_fails, C.verify_tally_petition, scores, stranger, pub)
 fails('verify_tally_petition: the petition owner key is missing', C.verify_tally_petition, scores,
     tally)
+fails('verify_tally_petition: not a complete proof', C.verify_tally_petition, scores,
+    with(tally, { 'dec' }, nil), pub)
+fails('verify_sign_petition: not a complete proof', C.verify_sign_petition, pub,
+    with(vote, { 'pi_vote' }, nil))
 print('coconut scheme: issuance, proofs, petitions, votes and counts as expected')
