@@ -29,6 +29,26 @@ return function()
         end
     end
 
+    -- Where a value sits in ACK, for the message that refuses it: searched
+    -- only then, so that the guard builds no path while all is well.
+    local function place_of(t, wanted, path, depth)
+        for key, value in lua_pairs(t) do
+            local at = path .. (path == '' and '' or '.') .. tostring(key)
+            if rawequal(value, wanted) then return at end
+            if luatype(value) == 'table' and depth < 16 then
+                local found = place_of(value, wanted, at, depth + 1)
+                if found then return found end
+            end
+        end
+        return nil
+    end
+
+    local function refuse(value)
+        local at = place_of(ACK, value, '', 0) or '?'
+        error("the heap holds '" .. at .. "', a " .. type(value)
+            .. ', which is neither a number nor a value of our classes', 0)
+    end
+
     -- The first look at a leaf: numbers and userdata whose type name (the
     -- __name of the real metatable, as type reports it) marks one of our classes
     -- pass and are remembered; everything else goes to korguard, which judges
@@ -47,6 +67,7 @@ return function()
                 return
             end
         end
+        if not iskor(type(value)) and tonumber(value) == nil then refuse(value) end
         korguard(value)
     end
 

@@ -187,7 +187,10 @@ return function(KOR, engine, guard)
     local function run_statement(self, record, traced, queue, i)
         append_trace(traced)
         local guarded = record.section == 'when' or record.section == 'then'
-        if CONF.heapguard and guarded then guard.heap() end
+        if CONF.heapguard and guarded then
+            local ok, err = pcall(guard.heap)
+            if not ok then report_failure(record, err) end
+        end
         self.OK = true
         exitcode(0)
         local before_kb = collectgarbage('count')

@@ -68,11 +68,20 @@ local function encoding_record(name, raw, kind, kortype)
     }
 end
 
+-- The kind of a table as a program names it.
+local function table_kind(obj)
+    local n = 0
+    for _ in lua_pairs(obj) do n = n + 1 end
+    return (n > 0 and n == #obj) and 'an array' or 'a dictionary'
+end
+
 local function table_conversion(obj, definition)
     local parts = strtok(definition, '[^_]+')
     if #parts ~= 2 then
-        error('Invalid definition: ' .. tostring(definition)
-            .. ' (must be "base64 array" or "string dictionary" etc.)', 3)
+        error('Invalid definition: ' .. tostring(definition) .. ': the value is a table ('
+            .. table_kind(obj) .. '), so name its encoding and kind, as in "'
+            .. tostring(definition) .. ' ' .. string.sub(table_kind(obj), string.find(table_kind(obj), ' ') + 1)
+            .. '" or "string dictionary"', 3)
     end
     if parts[2] ~= 'array' and parts[2] ~= 'dictionary' then
         error('Invalid table type: ' .. definition .. ' (must be array or dictionary)', 3)
@@ -92,22 +101,40 @@ function guess_conversion(obj, definition)
     end
     if kind == 'string' then
         if not definition then error('Undefined conversion for string object', 2) end
+        local kind_word = string.match(definition, '_(%a+)$')
+        if kind_word == 'array' or kind_word == 'dictionary' then
+            error('Invalid definition: ' .. string.gsub(definition, '_', ' ') .. ' names a table, and the value is a text', 2)
+        end
         return encoding_record(definition, obj, 'string', 'element')
     end
     if kind == 'number' then return encoding_record('number', obj, 'number', 'element') end
     if kind == 'table' then return table_conversion(obj, definition) end
-    error('Invalid conversion for type ' .. kind .. ': ' .. tostring(definition), 2)
+    error('Invalid conversion for type ' .. kind .. ': ' .. tostring(definition)
+        .. ' (a value is a text, a number or a table)', 2)
+end
+
+-- A text that its encoding's check refuses is refused by its place, before
+-- its decoder could turn it into nothing.
+local function check_text(text, at, record, check)
+    if not check then return end
+    local ok, valid = pcall(check, text)
+    if not ok or valid == false then
+        KOR.assert(false, "Cannot import '" .. at .. "': it does not read as "
+            .. tostring(record.encoding))
+    end
 end
 
 -- The leaves of a table imported with an encoding are texts or numbers;
 -- any other leaf is refused by its place in the table and its kind.
-local function check_leaves(value, path, record)
+local function check_leaves(value, path, record, check)
     for key, leaf in lua_pairs(value) do
         local at = path .. '.' .. tostring(key)
         local kind = luatype(leaf)
         if kind == 'table' then
-            check_leaves(leaf, at, record)
-        elseif kind ~= 'string' and kind ~= 'number' then
+            check_leaves(leaf, at, record, check)
+        elseif kind == 'string' then
+            check_text(leaf, at, record, check)
+        elseif kind ~= 'number' then
             KOR.assert(false, "Cannot import '" .. at .. "': it is a " .. kind .. ", and a '"
                 .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
                 .. "' holds texts and numbers")
@@ -120,11 +147,15 @@ function operate_conversion(record)
     if record.kortype == 'schema' then return record.fun(record.raw) end
     local check = luatype(record.check) == 'function' and record.check or nil
     if record.luatype == 'table' then
-        check_leaves(record.raw, tostring(record.name or 'value'), record)
+        check_leaves(record.raw, tostring(record.name or 'value'), record, check)
         if check then deepmap(leafwise(check), record.raw) end
         return deepmap(leafwise(record.fun), record.raw)
     end
-    if check then check(record.raw) end
+    if luatype(record.raw) == 'string' then
+        check_text(record.raw, tostring(record.name or 'value'), record, check)
+    elseif check then
+        check(record.raw)
+    end
     return record.fun(record.raw)
 end
 

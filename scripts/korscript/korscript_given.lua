@@ -1,13 +1,23 @@
 -- Given statements: the only way data enters the heap. Each finds a named
 -- value in KEYS or DATA, converts it and acknowledges it into ACK.
 
+-- How a raw value is converted; a value its definition cannot read (a
+-- table named by a single encoding, a text named as a table) is refused by
+-- its name.
+local function conversion_of(raw, definition, name)
+    local ok, conversion = pcall(guess_conversion, raw, definition)
+    if ok then return conversion end
+    local cause = string.gsub(tostring(conversion), '^[^\n:]*:%d+: ', '', 1)
+    KOR.assert(false, "Cannot import '" .. name .. "': " .. cause)
+end
+
 -- A top-level value, KEYS first; TMP.from_data tells where it was found.
 local function pick(name, definition)
     local raw = IN.KEYS[name]
     local from_data = raw == nil
     if from_data then raw = IN[name] end
     KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' in KEYS or DATA")
-    TMP = guess_conversion(raw, definition or name)
+    TMP = conversion_of(raw, definition or name, name)
     TMP.name = name
     TMP.from_data = from_data
     if DEBUG > 1 then KOR:ftrace('pick found ' .. name) end
@@ -25,7 +35,7 @@ local function pickin(section, name, definition)
     local from_data = raw == nil
     if from_data then raw = entry_of(IN[section], name) end
     KOR.assert(raw ~= nil, "Cannot find '" .. name .. "' inside '" .. section .. "' in KEYS or DATA")
-    TMP = guess_conversion(raw, definition or name)
+    TMP = conversion_of(raw, definition or name, name)
     TMP.name = name
     TMP.root = section
     TMP.from_data = from_data
