@@ -126,14 +126,7 @@ function check.program(text)
             else
                 local from = machine.current
                 if not transition(machine) then
-                    if from == 'init' or from == 'rule' or from == 'scenario' then
-                        problem(number, column, 'a program starts with Given (after its Rule '
-                            .. 'and Scenario lines), not with ' .. trim(line):match('^%S+'))
-                    else
-                        problem(number, column, trim(line):match('^%S+') .. ' cannot follow '
-                            .. BLOCK_WORD[from] .. ': the blocks are Rule, Scenario, Given, '
-                            .. 'When, Then, in this order')
-                    end
+                    problem(number, column, KOR.order_problem(from, line))
                 else
                     local state = machine.current
                     local ctx = { msg = line, Z = KOR }

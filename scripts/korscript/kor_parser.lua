@@ -20,6 +20,22 @@ return function(KOR, engine)
     -- The check mode walks programs with the same machine.
     KOR.PARSER_EVENTS = EVENTS
 
+    local BLOCK_NAMES = {
+        init = 'the start', rule = 'a Rule line', scenario = 'a Scenario line',
+        given = 'the Given block', when = 'the When block', ['then'] = 'the Then block',
+    }
+
+    -- Why the machine refused a line in state from: the block order.
+    function KOR.order_problem(from, line)
+        local word = string.match(trim(line), '^%S+')
+        if from == 'init' or from == 'rule' or from == 'scenario' then
+            return 'a program starts with Given (after its Rule and Scenario lines), not with '
+                .. word
+        end
+        return word .. ' cannot follow ' .. BLOCK_NAMES[from]
+            .. ': the blocks are Rule, Scenario, Given, When, Then, in this order'
+    end
+
     local CALLBACKS = {
         onrule = function(_, _, _, _, ctx) set_rule(ctx) end,
         onscenario = function(_, _, _, _, ctx) set_scenario(ctx) end,
@@ -53,10 +69,11 @@ return function(KOR, engine)
         self.OK = true
         exitcode(0)
         local transition = self.machine['enter_' .. prefix]
-        KOR.assert(luatype(transition) == 'function', 'Invalid Korscript prefix: ' .. prefix)
+        KOR.assert(luatype(transition) == 'function', 'Invalid Korscript prefix: ' .. prefix
+            .. ' (a line starts with Rule, Scenario, Given, When, Then or And)')
+        local from = self.machine.current
         local entered = transition(self.machine, { msg = line, Z = self })
-        local refused = '\n    Invalid transition from ' .. self.machine.current .. ' to Rule block'
-        KOR.assert(entered, line .. refused)
+        KOR.assert(entered, KOR.order_problem(from, line))
     end
 
     -- Line feeds before the first line, which the line iterator trims away.
