@@ -51,8 +51,9 @@ When I create the credential keypair
 Then print my 'credential_keypair'
 KOR
 
-# 4. Alice asks for a credential: a commitment to her secret, the same
-# commitment encrypted under her public key, and a proof tying them.
+# 4. Alice asks for a credential: a commitment to her secret, the point h
+# hashed from that commitment times her secret, encrypted under her public
+# key, and a proof tying them all together.
 party "4. Alice requests a credential" alice-request.json -k "$work/alice-keys.json" <<'KOR'
 rule check version 1.0.0
 Scenario 'credential': Alice requests a credential
@@ -62,9 +63,10 @@ When I create the credential request
 Then print the 'credential_request'
 KOR
 
-# 5. The Registry signs the encrypted commitment without learning the
-# secret. Loading the request checks its proof: a changed request is refused
-# here. The signature goes back to Alice with the Registry's verifier.
+# 5. The Registry signs h through the ciphertext without learning the
+# secret; it hashes h from the commitment itself, and its reply is
+# re-randomised, so that no request draws anything about its key out of it.
+# Loading the request checks its proof: a changed request is refused here. The signature goes back to Alice with the Registry's verifier.
 party "5. Registry signs the request blindly" registry-signature.json \
     -k "$work/registry-keys.json" -a "$work/alice-request.json" <<'KOR'
 rule check version 1.0.0
