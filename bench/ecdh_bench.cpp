@@ -66,6 +66,14 @@ void BM_ecdsa_sign_library(benchmark::State &state) {
 }
 BENCHMARK(BM_ecdsa_sign_library);
 
+// Key generation as the library does it: the public key of a secret.
+void BM_ecdsa_keygen_library(benchmark::State &state) {
+    Keys k;
+    secp256k1_pubkey pub;
+    for (auto _ : state) benchmark::DoNotOptimize(secp256k1_ec_pubkey_create(k.ctx, &pub, k.d));
+}
+BENCHMARK(BM_ecdsa_keygen_library);
+
 // Both sides parse the key and the signature, as every verification of a script does.
 void BM_ecdsa_verify_adapter(benchmark::State &state) {
     Keys k;

@@ -39,6 +39,7 @@ struct secret_scalar {
 
 struct context_holder {
     secp256k1_context *ctx;  // the context lives in the memory that follows the holder
+    bool blinded;            // blinded with fresh randomness in this run
 };
 
 void fill_from_run(void *, uint8_t *out, size_t n) {
@@ -69,10 +70,11 @@ int context_collect(lua_State *L) {
     return 0;
 }
 
-secp256k1_context *create_run_context(lua_State *L) {
+context_holder *create_run_context(lua_State *L) {
     size_t size = sizeof(context_holder) + kit::secp_context_memory();
     auto *holder = static_cast<context_holder *>(lua_newuserdata(L, size));
     holder->ctx = nullptr;
+    holder->blinded = false;
     if (luaL_newmetatable(L, kContextType)) {
         lua_pushcfunction(L, context_collect);
         lua_setfield(L, -2, "__gc");
@@ -81,24 +83,34 @@ secp256k1_context *create_run_context(lua_State *L) {
     holder->ctx = kit::secp_context_create(holder + 1);
     if (!holder->ctx) lerror(L, "Error allocating new secp256k1 context in %s", "ecdh");
     lua_setfield(L, LUA_REGISTRYINDEX, kContextKey);
-    return holder->ctx;
+    return holder;
 }
 
-secp256k1_context *run_context(lua_State *L) {
+context_holder *run_context_holder(lua_State *L) {
     if (lua_getfield(L, LUA_REGISTRYINDEX, kContextKey) == LUA_TUSERDATA) {
         auto *holder = static_cast<context_holder *>(lua_touserdata(L, -1));
         lua_pop(L, 1);
-        if (holder->ctx) return holder->ctx;
+        if (holder->ctx) return holder;
         lerror(L, "NULL variable in %s", "ecdh");
     }
     lua_pop(L, 1);
     return create_run_context(L);
 }
 
-// Fresh blinding before operations that draw secrets from the generator.
-void blind(lua_State *L, secp256k1_context *ctx, const char *function) {
-    if (!kit::secp_context_blind(ctx, kRunRandom))
+secp256k1_context *run_context(lua_State *L) {
+    return run_context_holder(L)->ctx;
+}
+
+// The run's context for operations that draw secrets from the generator. It is blinded with
+// fresh randomness the first time one of them runs in the run: every run has a context of its
+// own, so one blinding per run keeps its base-point multiplications unpredictable.
+secp256k1_context *blinded_run_context(lua_State *L, const char *function) {
+    context_holder *holder = run_context_holder(L);
+    if (holder->blinded) return holder->ctx;
+    if (!kit::secp_context_blind(holder->ctx, kRunRandom))
         lerror(L, "%s: blinding of the secp256k1 context failed", function);
+    holder->blinded = true;
+    return holder->ctx;
 }
 
 // The first 32 bytes, big-endian; a shorter value is the number it spells (zeros in front).
@@ -157,8 +169,7 @@ octet *push_scalar(lua_State *L, const uint8_t bytes[secp_scalar_bytes], int cap
 }
 
 int ecdh_keygen(lua_State *L) {
-    secp256k1_context *ctx = run_context(L);
-    blind(L, ctx, "ecdh_keygen");
+    secp256k1_context *ctx = blinded_run_context(L, "ecdh_keygen");
     secret_scalar d;
     uint8_t pub[secp_public_bytes];
     if (!kit::secp_secret_generate(d.bytes, kRunRandom) ||
@@ -229,8 +240,7 @@ int ecdh_dsa_sign(lua_State *L) {
         reduced_scalar(L, o_view(o_arg(L, 3)), k.bytes, "ecdh_dsa_sign", "nonce");
         nonce = k.bytes;
     }
-    secp256k1_context *ctx = run_context(L);
-    if (!nonce) blind(L, ctx, "ecdh_dsa_sign");
+    secp256k1_context *ctx = nonce ? run_context(L) : blinded_run_context(L, "ecdh_dsa_sign");
     uint8_t r[secp_scalar_bytes], s[secp_scalar_bytes];
     if (!kit::secp_sign(ctx, d.bytes, e, nonce, kRunRandom, r, s))
         lerror(L, "%s: signature failed, the nonce gives r or s zero", "ecdh_dsa_sign");

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# ECDSA key generation and signing and AES-GCM of 1 MiB as scripts pay for them: for each
+# operation, a Lua loop of N calls against the same loop without the call, per operation:
+# (loop with the call - empty loop) / N, as the median wall time of several runs and the
+# instructions callgrind counts. The peers' figures follow: libsecp256k1 called directly
+# (korrin_bench BM_ecdsa_sign_library, next to the binary) and `openssl speed` for GCM.
+set -euo pipefail
+# korrin, $work and the timing and counting helpers live in bench/lib.bash.
+source "$(dirname "$0")/lib.bash" "$@"
+runs=${RUNS:-5}
+scale=${SCALE:-1}
+
+loop_setup=$(cat <<'LUA'
+local k = ECDH.keygen()
+local key, iv, header = OCTET.random(32), OCTET.random(12), OCTET.from_string('header')
+local text = OCTET.zero(1048576)
+local message = OCTET.from_string('a message to sign')
+local x = k
+LUA
+)
+
+# name | calls timed | calls under callgrind | statement
+operations=(
+    "ECDH.keygen|$((2000 * scale))|100|x = ECDH.keygen()"
+    "ECDH.sign|$((2000 * scale))|100|x = ECDH.sign(k.private, message)"
+    "AES-GCM encrypt 1 MiB|$((100 * scale))|5|x = ECDH.aead_encrypt(key, text, iv, header)"
+)
+
+instructions() { callgrind_count "$korrin" -c debug=0 "$1"; }
+
+echo "  per operation (wall: median of $runs runs; instructions: callgrind):"
+for entry in "${operations[@]}"; do
+    IFS='|' read -r name n n_callgrind statement <<<"$entry"
+    write_loop "$work/empty.lua" "$n" 'x = k'
+    write_loop "$work/op.lua" "$n" "$statement"
+    lua_must_run "$name" "$work/op.lua"
+    empty_ns=$(lua_ns "$work/empty.lua")
+    op_ns=$(lua_ns "$work/op.lua")
+    line=$(printf '    %-22s %s ns' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1 %10.0f)")
+    if have_valgrind; then
+        write_loop "$work/empty_cg.lua" "$n_callgrind" 'x = k'
+        write_loop "$work/op_cg.lua" "$n_callgrind" "$statement"
+        empty_ins=$(instructions "$work/empty_cg.lua")
+        op_ins=$(instructions "$work/op_cg.lua")
+        line="$line $(((op_ins - empty_ins) / n_callgrind)) instructions"
+    fi
+    echo "$line"
+done
+have_valgrind || echo "  valgrind not installed: instruction counts skipped"
+
+echo "  peers:"
+bench_binary=$(dirname "$korrin")/korrin_bench
+if [ -x "$bench_binary" ]; then
+    "$bench_binary" --benchmark_filter='BM_ecdsa_keygen_library|BM_ecdsa_sign_library|BM_gcm_encrypt_1MB_openssl' \
+        --benchmark_min_time=0.2 2>/dev/null | grep BM_ | sed 's/^/    /'
+fi
+if command -v openssl >/dev/null; then
+    openssl speed -evp aes-256-gcm -bytes 1048576 -seconds 1 2>/dev/null | tail -n 1 |
+        awk '{ printf "    openssl speed aes-256-gcm 1 MiB: %.0f ns\n", 1048576 / ($2 * 1000) * 1e9 }'
+fi
