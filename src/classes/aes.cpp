@@ -82,7 +82,7 @@ int gcm_transform(lua_State *L, const gcm_direction &d, const octet_view *expect
     const octet_view iv = o_view(o_arg(L, 3));
     const octet_view header = o_view(o_arg(L, 4));
     check_gcm_sizes(L, d, key, iv);
-    octet *out = o_new(L, text.len + static_cast<int>(gcm_tag_bytes));
+    octet *out = o_new_output(L, text.len + static_cast<int>(gcm_tag_bytes), text.len);
     octet *tag = o_new(L, gcm_tag_bytes);
     if (!d.run(bytes_of(key), bytes_of(iv), bytes_of(header), bytes_of(text), bytes_at(out),
                bytes_at(tag))) {

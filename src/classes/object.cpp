@@ -41,12 +41,18 @@ void push_class_metatable(lua_State *L, const kor_class &c) {
 }
 
 void *object_push(lua_State *L, const kor_class &c, size_t size, const char *failure) {
+    return object_push_unzeroed(L, c, size, 0, 0, failure);
+}
+
+void *object_push_unzeroed(lua_State *L, const kor_class &c, size_t size, size_t gap_at,
+                           size_t gap_bytes, const char *failure) {
     auto *header = static_cast<object_header *>(lua_newuserdata(L, sizeof(object_header) + size));
     if (!header) lerror(L, "%s", failure);
     header->tag = c.tag;
     header->state = object_state::live;
-    void *body = header + 1;
-    std::memset(body, 0, size);
+    auto *body = static_cast<char *>(static_cast<void *>(header + 1));
+    std::memset(body, 0, gap_at);
+    std::memset(body + gap_at + gap_bytes, 0, size - gap_at - gap_bytes);
     push_class_metatable(L, c);
     lua_setmetatable(L, -2);
     return body;

@@ -44,6 +44,10 @@ void push_class_metatable(lua_State *L, const kor_class &c);
 // Pushes a new object of the class whose body has size bytes, all zero, and returns the body.
 // failure is the fixed text raised when the interpreter cannot give the memory.
 void *object_push(lua_State *L, const kor_class &c, size_t size, const char *failure);
+// As object_push, leaving the gap_bytes of the body at gap_at as the allocator gave them, for
+// a caller that writes them before anything can read them.
+void *object_push_unzeroed(lua_State *L, const kor_class &c, size_t size, size_t gap_at,
+                           size_t gap_bytes, const char *failure);
 
 // The body of the value at index i when it is an object of the class: its metatable, size and
 // type tag are the class's (it may have been destroyed). Returns nullptr otherwise.

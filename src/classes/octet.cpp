@@ -60,16 +60,19 @@ octet *octet_check(lua_State *L, int index) {
     return o;
 }
 
+// (buffer bytes, leading bytes the caller writes) -> the object; the rest starts zeroed.
 int push_octet_object(lua_State *L) {
     auto size = static_cast<size_t>(lua_tointeger(L, 1));
-    object_push(L, kOctetClass, sizeof(octet) + size, "Error allocating new userdata for octet");
+    auto written = static_cast<size_t>(lua_tointeger(L, 2));
+    object_push_unzeroed(L, kOctetClass, sizeof(octet) + size, sizeof(octet), written,
+                         "Error allocating new userdata for octet");
     return 1;
 }
 
 // The object, with its buffer, is created in protected mode so that a buffer the memory cannot
 // give is reported like any other failure of the class; errors of finalisers that the
 // allocation ran go on as they were raised.
-octet *new_octet(lua_State *L, long long size) {
+octet *new_octet(lua_State *L, long long size, long long written = 0) {
     if (size <= 0) {
         error(L, "%s", "Cannot create octet, size zero or less");
         lerror(L, "%s", "execution aborted");
@@ -82,7 +85,8 @@ octet *new_octet(lua_State *L, long long size) {
     kor_memory_make_room(L);
     lua_pushcfunction(L, push_octet_object);
     lua_pushinteger(L, static_cast<lua_Integer>(buffer_bytes(size)));
-    int status = lua_pcall(L, 1, 1, 0);
+    lua_pushinteger(L, static_cast<lua_Integer>(written < 0 || written > size ? 0 : written));
+    int status = lua_pcall(L, 2, 1, 0);
     if (status == LUA_ERRMEM) {
         lua_pop(L, 1);
         lerror(L, "Error allocating new octet of %u bytes", as_unsigned(size));
@@ -90,7 +94,7 @@ octet *new_octet(lua_State *L, long long size) {
     if (status != LUA_OK) lua_error(L);
     auto *o = static_cast<octet *>(lua_touserdata(L, -1));
     o = reinterpret_cast<octet *>(reinterpret_cast<object_header *>(o) + 1);
-    o->val = reinterpret_cast<char *>(o + 1);  // zeroed with the body
+    o->val = reinterpret_cast<char *>(o + 1);  // zeroed with the body, but for what is written
     o->max = static_cast<int32_t>(size);
     return o;
 }
@@ -427,6 +431,10 @@ const luaL_Reg methods[] = {
 
 octet *o_new(lua_State *L, int size) {
     return new_octet(L, size);
+}
+
+octet *o_new_output(lua_State *L, int size, int written) {
+    return new_octet(L, size, written);
 }
 
 octet *o_new_bytes(lua_State *L, size_t size) {

@@ -35,6 +35,9 @@ inline constexpr char OCTET_TYPE_NAME[] = "korrin.octet";
 
 // Pushes a new OCTET of capacity size and length 0; raises on a bad size.
 octet *o_new(lua_State *L, int size);
+// As o_new, for a result whose first written bytes the caller fills at once: they are not
+// zeroed first (a megabyte of ciphertext would pay for it twice).
+octet *o_new_output(lua_State *L, int size, int written);
 // As o_new, for a size counted in bytes (never narrowed to int on the way).
 octet *o_new_bytes(lua_State *L, size_t size);
 // Argument i as an OCTET, converting strings, numbers, BIG, ECP and ECP2.
