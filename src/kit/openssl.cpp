@@ -48,12 +48,26 @@ const char *digest_name(digest_kind kind) {
     return nullptr;
 }
 
+}  // namespace
+
+// Without the system's configuration file, whose providers or default properties (a FIPS-only
+// default, say) would change what every digest and cipher gives, and without the error
+// strings, which nothing shows. The first call decides for the process.
+bool openssl_initialise() {
+    static const bool started =
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
+                            nullptr) == 1;
+    return started;
+}
+
+namespace {
+
 // Fetched once per process: an implicit fetch on every start would cost more than hashing a
 // short message. OpenSSL owns the fetched objects; they stay referenced until the process ends.
 const EVP_MD *fetched_digest(digest_kind kind) {
     static EVP_MD *cache[kDigestKinds] = {};
     auto i = static_cast<size_t>(kind);
-    if (i >= kDigestKinds) return nullptr;
+    if (i >= kDigestKinds || !openssl_initialise()) return nullptr;
     if (!cache[i]) cache[i] = EVP_MD_fetch(nullptr, digest_name(kind), nullptr);
     return cache[i];
 }
@@ -67,7 +81,7 @@ const EVP_CIPHER *fetched_cipher(aes_mode mode, size_t key_bytes) {
         {"AES-128-GCM", "AES-192-GCM", "AES-256-GCM"},
     };
     static EVP_CIPHER *cache[3][3] = {};
-    if (!openssl_aes_key_size_ok(key_bytes)) return nullptr;
+    if (!openssl_aes_key_size_ok(key_bytes) || !openssl_initialise()) return nullptr;
     auto m = static_cast<size_t>(mode);
     size_t k = (key_bytes - 16) / 8;
     if (!cache[m][k]) cache[m][k] = EVP_CIPHER_fetch(nullptr, names[m][k], nullptr);

@@ -37,6 +37,10 @@ size_t openssl_digest_bytes(digest_kind kind);
 // returns false when OpenSSL cannot start.
 bool openssl_start();
 
+// Starts OpenSSL without the system's configuration file and error strings, once per process;
+// every other function here does it first. False when OpenSSL cannot start.
+bool openssl_initialise();
+
 // A running digest over OpenSSL's EVP interface. A default-constructed state holds nothing;
 // digest_release may be called on it any number of times.
 struct digest_state {

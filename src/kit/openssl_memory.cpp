@@ -69,8 +69,10 @@ void fill_caches() {
     ERR_clear_error();
 }
 
+// Before OpenSSL's first allocation, which its start makes.
 bool install() {
-    return CRYPTO_set_mem_functions(route_malloc, route_realloc, route_free) == 1;
+    return CRYPTO_set_mem_functions(route_malloc, route_realloc, route_free) == 1 &&
+           openssl_initialise();
 }
 
 // Filling the caches starts OpenSSL's provider machinery, a run's worth of
