@@ -124,5 +124,6 @@ kor_memory *bounded_memory_init(uint64_t max_bytes) {
     *record = {bounded_allocate, bounded_reallocate, bounded_release};
     memory_limit = max_bytes;
     memory_in_use = 0;
+    kor_memory_lend_run_heap();
     return record;
 }

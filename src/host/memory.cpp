@@ -50,19 +50,22 @@ void pool_release(void *block) {
     kor::pool_free(block);
 }
 
-bool in_pool(const void *block) {
-    auto a = reinterpret_cast<uintptr_t>(block);
-    auto base = reinterpret_cast<uintptr_t>(pool_region);
-    return pool_region && a >= base && a - base < KOR_POOL_SIZE;
-}
-
-// OpenSSL's contexts (a running digest, a cipher) belong to the run too.
-const kor::kit::openssl_heap pool_heap = {pool_allocate, pool_reallocate, pool_release, in_pool};
+// OpenSSL's contexts (a running digest, a cipher) belong to the run too: they
+// come from the pool, or from the run's manager, which counts them against
+// the run's memory bound; what a run leaves of them goes when it ends.
+const kor::kit::openssl_heap pool_heap = {pool_allocate, pool_reallocate, pool_release};
+const kor::kit::openssl_heap run_heap = {kor_memory_alloc, kor_memory_realloc, kor_memory_free};
 
 }  // namespace
 
+void kor_memory_lend_run_heap() {
+    if (kor::kit::openssl_route_allocations()) kor::kit::openssl_use_heap_for_contexts(&run_heap);
+}
+
 kor_memory *libc_memory_init() {
-    return new_record(libc_allocate, libc_reallocate, libc_release);
+    kor_memory *record = new_record(libc_allocate, libc_reallocate, libc_release);
+    if (record) kor_memory_lend_run_heap();
+    return record;
 }
 
 kor_memory *lw_memory_init() {
@@ -88,8 +91,8 @@ const void *kor_pool_region() {
 }
 
 void lw_memory_free() {
-    if (!pool_region) return;
     kor::kit::openssl_use_heap(nullptr);
+    if (!pool_region) return;
     kor::pool_reset();
     if (!keep_region) std::free(pool_region);
     pool_region = nullptr;
@@ -100,6 +103,7 @@ void lw_memory_keep_region() {
 }
 
 void kor_memory_release_record(kor_memory *record) {
+    kor::kit::openssl_use_heap(nullptr);  // while the record can still release its blocks
     std::free(record);
 }
 

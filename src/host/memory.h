@@ -16,6 +16,9 @@ extern kor_memory *MEM;
 constexpr size_t KOR_POOL_SIZE = 4096000;
 
 kor_memory *libc_memory_init();
+// Lends the run's manager (through MEM) to the libraries below the classes
+// for the run's own contexts; releasing the record takes the loan back.
+void kor_memory_lend_run_heap();
 // The lightweight manager's region while a pool exists, else nullptr.
 const void *kor_pool_region();
 kor_memory *lw_memory_init();

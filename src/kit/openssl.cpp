@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kit/openssl_memory.h"
 #include "kit/wipe.h"
 
 namespace kor::kit {
@@ -282,10 +283,13 @@ size_t openssl_digest_bytes(digest_kind kind) {
     return 0;
 }
 
+// A running digest is its caller's to keep: its blocks come from a loan for contexts. The
+// fetch, whose objects OpenSSL keeps for the process, comes first.
 bool openssl_digest_start(digest_state &state, digest_kind kind) {
     openssl_digest_release(state);
     const EVP_MD *md = fetched_digest(kind);
     if (!md) return false;
+    openssl_context_scope scope;
     state.ctx = EVP_MD_CTX_new();
     state.kind = kind;
     if (state.ctx && EVP_DigestInit_ex2(state.ctx, md, nullptr) == 1) return true;
@@ -294,11 +298,13 @@ bool openssl_digest_start(digest_state &state, digest_kind kind) {
 }
 
 bool openssl_digest_feed(digest_state &state, bytes_in data) {
+    openssl_context_scope scope;
     return state.ctx && digest_update(state.ctx, data);
 }
 
 bool openssl_digest_finish(digest_state &state, uint8_t *out) {
     const EVP_MD *md = fetched_digest(state.kind);
+    openssl_context_scope scope;
     return state.ctx && md && EVP_DigestFinal_ex(state.ctx, out, nullptr) == 1 &&
            EVP_DigestInit_ex2(state.ctx, md, nullptr) == 1;
 }

@@ -4,8 +4,10 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/openssl.h"
 
@@ -13,26 +15,111 @@ namespace kor::kit {
 
 namespace {
 
-const openssl_heap *current_heap = nullptr;
+// Every block carries a header: where it came from and, for a lent heap, its
+// place in the list of the blocks the loan gave out. The header keeps the
+// alignment of the C library's blocks.
+struct alignas(16) block_header {
+    const openssl_heap *heap;  // nullptr: the C library
+    block_header *prev;
+    block_header *next;
+    size_t size;
+};
 
-void *route_malloc(size_t size, const char *, int) {
-    if (current_heap) return current_heap->allocate(size);
-    return std::malloc(size);
+const openssl_heap *loan = nullptr;  // the heap lent, whose blocks are listed
+bool whole_loan = false;             // new blocks come from the loan outside scopes too
+int context_scopes = 0;
+block_header *lent_blocks = nullptr;
+size_t lent_bytes = 0;
+
+const openssl_heap *allocating_heap() {
+    return loan && (whole_loan || context_scopes > 0) ? loan : nullptr;
 }
 
-void *route_realloc(void *block, size_t size, const char *, int) {
-    if (!block) return route_malloc(size, nullptr, 0);
-    if (current_heap && current_heap->owns(block)) return current_heap->reallocate(block, size);
-    return std::realloc(block, size);
+void *body_of(block_header *h) {
+    return h + 1;
+}
+
+block_header *header_of(void *block) {
+    return static_cast<block_header *>(block) - 1;
+}
+
+void link_block(block_header *h) {
+    h->prev = nullptr;
+    h->next = lent_blocks;
+    if (lent_blocks) lent_blocks->prev = h;
+    lent_blocks = h;
+    lent_bytes += h->size;
+}
+
+void unlink_block(block_header *h) {
+    if (h->prev) h->prev->next = h->next;
+    if (h->next) h->next->prev = h->prev;
+    if (lent_blocks == h) lent_blocks = h->next;
+    lent_bytes -= h->size;
+}
+
+void *new_block(size_t size) {
+    if (size > SIZE_MAX - sizeof(block_header)) return nullptr;
+    const size_t total = sizeof(block_header) + size;
+    const openssl_heap *heap = allocating_heap();
+    auto *h = static_cast<block_header *>(heap ? heap->allocate(total) : std::malloc(total));
+    if (!h) return nullptr;
+    h->heap = heap;
+    h->size = size;
+    if (heap) link_block(h);
+    return body_of(h);
+}
+
+void *route_malloc(size_t size, const char *, int) {
+    return new_block(size);
 }
 
 void route_free(void *block, const char *, int) {
     if (!block) return;
-    if (current_heap && current_heap->owns(block)) {
-        current_heap->release(block);
+    block_header *h = header_of(block);
+    if (!h->heap) {
+        std::free(h);
         return;
     }
-    std::free(block);
+    // A block of a heap given back was released with it.
+    if (h->heap != loan) return;
+    unlink_block(h);
+    loan->release(h);
+}
+
+// A block moves within its own heap; one whose heap was given back is copied.
+void *route_realloc(void *block, size_t size, const char *, int) {
+    if (!block) return new_block(size);
+    block_header *h = header_of(block);
+    if (size > SIZE_MAX - sizeof(block_header)) return nullptr;
+    if (!h->heap || h->heap == loan) {
+        const openssl_heap *heap = h->heap;
+        if (heap) unlink_block(h);
+        void *raw = heap ? heap->reallocate(h, sizeof(block_header) + size)
+                         : std::realloc(h, sizeof(block_header) + size);
+        if (!raw) {
+            if (heap) link_block(h);
+            return nullptr;
+        }
+        auto *moved = static_cast<block_header *>(raw);
+        moved->size = size;
+        if (heap) link_block(moved);
+        return body_of(moved);
+    }
+    void *fresh = new_block(size);
+    if (fresh) std::memcpy(fresh, block, std::min(size, h->size));
+    return fresh;
+}
+
+// The blocks of the loan that OpenSSL still holds go back with the heap.
+void release_lent_blocks() {
+    while (lent_blocks) {
+        block_header *h = lent_blocks;
+        unlink_block(h);
+        OPENSSL_cleanse(body_of(h), h->size);
+        h->heap->release(h);
+    }
+    lent_bytes = 0;
 }
 
 // One call of every operation, for every kind and key size, so that each
@@ -93,9 +180,31 @@ bool openssl_route_allocations() {
 }
 
 void openssl_use_heap(const openssl_heap *heap) {
-    if (!heap) ERR_clear_error();
+    if (loan) {
+        ERR_clear_error();
+        release_lent_blocks();
+    }
     if (heap) fill_caches_once();
-    current_heap = heap;
+    loan = heap;
+    whole_loan = true;
+}
+
+void openssl_use_heap_for_contexts(const openssl_heap *heap) {
+    openssl_use_heap(nullptr);
+    loan = heap;
+    whole_loan = false;
+}
+
+openssl_context_scope::openssl_context_scope() {
+    context_scopes++;
+}
+
+openssl_context_scope::~openssl_context_scope() {
+    context_scopes--;
+}
+
+size_t openssl_heap_bytes() {
+    return loan ? lent_bytes : 0;
 }
 
 }  // namespace kor::kit

@@ -16,7 +16,6 @@ struct openssl_heap {
     void *(*allocate)(size_t size);
     void *(*reallocate)(void *block, size_t size);
     void (*release)(void *block);
-    bool (*owns)(const void *block);  // true for blocks of this heap
 };
 
 // Routes OpenSSL's allocations through this kit. Works only before OpenSSL's
@@ -26,8 +25,29 @@ bool openssl_route_allocations();
 
 // From now on new OpenSSL blocks come from heap (nullptr: the C library); the
 // first heap lent in the process has OpenSSL's caches filled first.
-// Blocks are released to wherever they came from. Before giving a heap back,
-// call this with nullptr: it first releases what OpenSSL's error state holds.
+// Blocks are released to wherever they came from. Giving a heap back (a call
+// with nullptr, or lending another) first releases what OpenSSL's error state
+// holds, then every block of the loan that OpenSSL still holds, overwritten
+// first: such a block belongs to an object whose owner never released it (a
+// running digest whose collector never ran), and nothing of it outlives the
+// loan.
 void openssl_use_heap(const openssl_heap *heap);
+
+// As openssl_use_heap, for the contexts the kit's callers own alone (a running
+// digest): the blocks they need come from heap, everything else from the C
+// library, so OpenSSL's caches need not be filled first.
+void openssl_use_heap_for_contexts(const openssl_heap *heap);
+
+// While one lives, a loan for contexts gives new blocks too.
+class openssl_context_scope {
+   public:
+    openssl_context_scope();
+    ~openssl_context_scope();
+    openssl_context_scope(const openssl_context_scope &) = delete;
+    openssl_context_scope &operator=(const openssl_context_scope &) = delete;
+};
+
+// Bytes of the loan that OpenSSL holds.
+size_t openssl_heap_bytes();
 
 }  // namespace kor::kit

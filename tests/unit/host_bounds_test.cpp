@@ -66,6 +66,9 @@ const bounded_case cases[] = {
      "Memory limit reached: 20000000 bytes (maxmemory)"},
     {"byte strings that keep growing", "local t = {} for i = 1, 1e6 do t[i] = OCTET.zero(4096) end",
      "maxmemory=20000000", "Memory limit reached"},
+    {"digests whose contexts the library keeps",
+     "local t = {} for i = 1, 1e6 do t[i] = HASH.new('sha512') end", "maxmemory=20000000",
+     "Memory limit reached"},
     {"a run within the ceiling",
      "local t = {} for i = 1, 100 do t[i] = OCTET.zero(4096) end "
      "exitcode(0)",
