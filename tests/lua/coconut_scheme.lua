@@ -249,6 +249,30 @@ fails('verify_sign_petition: challenge fails', C.verify_sign_petition, pub,
     with(vote, { 'scores', 'neg', 'right' }, vote.scores.neg.right + C.hs))
 fails('verify_sign_petition: a response is not below the group order', C.verify_sign_petition,
     pub, with(vote, { 'pi_vote', 'rr2' }, vote.pi_vote.rr2 + C.O))
+-- A dishonest collector's vote whose negative half encrypts 1 - m + shift,
+-- proven over that half so that its challenge holds: refused all the same.
+-- With no shift the same prover's vote passes.
+local function vote_with_negative(m, shift)
+    local k, r1 = INT.random(), INT.random()
+    local pos = { left = G1 * k, right = pub * k + C.hs * m }
+    local neg = { left = pos.left:negative(), right = pos.right:negative() + C.hs * (ONE + shift) }
+    local r2 = r1 * (ONE - m)
+    local cv = G1 * m + C.hs * r1
+    local wk, wm, wr1, wr2 = INT.random(), INT.random(), INT.random(), INT.random()
+    local Aw, Bw = G1 * wk, pub * wk + C.hs * wm
+    local Cw, Dw = G1 * wm + C.hs * wr1, cv * wm + C.hs * wr2
+    local c = C.to_challenge('vote',
+        { pub, pos.left, pos.right, neg.left, neg.right, cv, Aw, Bw, Cw, Dw })
+    return {
+        scores = { pos = pos, neg = neg },
+        cv = cv,
+        pi_vote = { c = c, rk = wk - c * k, rm = wm - c * m, rr1 = wr1 - c * r1,
+            rr2 = wr2 - c * r2, version = 2 },
+    }
+end
+assert(C.verify_sign_petition(pub, vote_with_negative(ONE, INT.new(0))))
+fails('verify_sign_petition: the negative scores are not those of the vote',
+    C.verify_sign_petition, pub, vote_with_negative(ONE, INT.new(5)))
 fails('prove_sign_petition: owner key is the point at infinity', C.prove_sign_petition,
     ECP.infinity(), ONE)
 

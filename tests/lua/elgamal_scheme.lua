@@ -93,6 +93,27 @@ for _, field in ipairs({ 'c', 'rk', 'rm', 'rr' }) do
 end
 fails('ELGAH.verify: made by another version of the scheme', E.verify, pub,
     with(theta, { 'pi', 'version' }, nil))
+-- A commitment whose negative half encrypts 1 - m + shift, proven over that
+-- half so that its challenge holds: refused all the same. With no shift the
+-- same prover's commitment passes.
+local function with_negative(shift)
+    local k, r = INT.random(), INT.random()
+    local pos = { left = G * k, right = pub * k + E.hs * m }
+    local neg = { left = pos.left:negative(), right = pos.right:negative() + E.hs * (ONE + shift) }
+    local cv = G * r + E.hs * m
+    local wk, wm, wr = INT.random(), INT.random(), INT.random()
+    local Aw, Bw, Cw = G * wk, pub * wk + E.hs * wm, G * wr + E.hs * wm
+    local c = E.to_challenge('commitment',
+        { pub, pos.left, pos.right, neg.left, neg.right, cv, Aw, Bw, Cw })
+    return {
+        value = { pos = pos, neg = neg },
+        cv = cv,
+        pi = { c = c, rk = wk - c * k, rm = wm - c * m, rr = wr - c * r, version = 2 },
+    }
+end
+assert(E.verify(pub, with_negative(INT.new(0))))
+fails('ELGAH.verify: the negative value is not that of the commitment', E.verify, pub,
+    with_negative(INT.new(5)))
 fails('ELGAH.verify: challenge fails', E.verify, E.keygen().public, theta)
 fails("ELGAH.verify: the first argument is not the owner's public key", E.verify, theta, pub)
 fails('ELGAH.verify 1st argument has no proof', E.verify, pub, with(theta, { 'pi' }, nil))
