@@ -22,10 +22,13 @@
 namespace kor {
 namespace {
 
-static_assert(sizeof(void *) == 8 && sizeof(size_t) == 8, "the block layout assumes 64-bit words");
+// The size word is 64 bits wide on every target, so that headers and payloads keep their
+// places modulo 16 with 32-bit pointers too (WebAssembly).
+using size_word = uint64_t;
+static_assert(sizeof(void *) <= sizeof(size_word), "a list link fits in a word");
 
 constexpr size_t kAlign = 16;
-constexpr size_t kHeader = sizeof(size_t);
+constexpr size_t kHeader = sizeof(size_word);
 // Two list links plus the back pointer of a free block.
 constexpr size_t kMinPayload = 3 * sizeof(void *);
 constexpr size_t kMinBlock = kHeader + kMinPayload;
@@ -39,13 +42,13 @@ constexpr unsigned kSlCount = 1u << kSlLog2;
 constexpr unsigned kLinearLog2 = kSlLog2 + 4;
 constexpr size_t kLinearLimit = size_t(1) << kLinearLog2;
 // Regions are capped so that rounding any request up to its class stays inside the table.
-constexpr unsigned kMaxRegionLog2 = 39;
+constexpr unsigned kMaxRegionLog2 = sizeof(size_t) == 8 ? 39 : 31;
 constexpr size_t kMaxRegion = size_t(1) << kMaxRegionLog2;
 constexpr unsigned kFlCount = kMaxRegionLog2 + 1 - kLinearLog2 + 1;
 static_assert(kFlCount <= 32, "first-level bitmap is 32 bits wide");
 
 struct Block {
-    size_t size_flags;
+    size_word size_flags;
     Block *next_free;
     Block *prev_free;
 };
