@@ -2,6 +2,7 @@
 #include "host/random.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,20 @@ struct kor_rng {
 
 uint8_t runtime_random256[256];
 
+#ifdef __EMSCRIPTEN__
+// In WebAssembly the platform's source is the page's or Node's
+// crypto.getRandomValues, which getentropy reads, at most 256 bytes a call.
+int randombytes(void *buf, size_t n) {
+    auto *p = static_cast<uint8_t *>(buf);
+    while (n) {
+        size_t chunk = n > 256 ? 256 : n;
+        if (getentropy(p, chunk) != 0) return -1;
+        p += chunk;
+        n -= chunk;
+    }
+    return 0;
+}
+#else
 int randombytes(void *buf, size_t n) {
     constexpr size_t max_chunk = 33554431;
     auto *p = static_cast<uint8_t *>(buf);
@@ -35,10 +50,20 @@ int randombytes(void *buf, size_t n) {
     }
     return 0;
 }
+#endif
 
 namespace {
 
 bool fill_system_seed(uint8_t seed[KOR_SEED_SIZE]) {
+#ifdef __EMSCRIPTEN__
+    // The clock of a page says nothing that the secure source does not: all
+    // of the seed comes from that source.
+    if (randombytes(seed, KOR_SEED_SIZE) != 0) {
+        kor_memory_wipe(seed, KOR_SEED_SIZE);
+        return false;
+    }
+    return true;
+#else
     if (randombytes(seed, 60) != 0) {
         kor_memory_wipe(seed, KOR_SEED_SIZE);
         return false;
@@ -49,6 +74,7 @@ bool fill_system_seed(uint8_t seed[KOR_SEED_SIZE]) {
     seed[62] = uint8_t(now >> 8);
     seed[63] = uint8_t(now);
     return true;
+#endif
 }
 
 }  // namespace
