@@ -97,9 +97,79 @@ void sub_mod_p(uint64_t x[N], const uint64_t y[N]) {
 
 }  // namespace
 
+#if defined(__wasm__)
+namespace {
+
+// WebAssembly multiplies 64-bit integers but has no 64×64→128-bit product, which the
+// compiler would make a library call: the multiplication runs on 32-bit halves of the limbs
+// instead, whose products are single 64-bit instructions. Same Montgomery radix 2^384, so the
+// same value as mont_mul, in constant time too.
+constexpr int kHalves = 2 * N;
+
+constexpr std::array<uint32_t, kHalves> halves(const std::array<uint64_t, N> &v) {
+    std::array<uint32_t, kHalves> h{};
+    for (int j = 0; j < N; ++j) {
+        h[2 * j] = static_cast<uint32_t>(v[j]);
+        h[2 * j + 1] = static_cast<uint32_t>(v[j] >> 32);
+    }
+    return h;
+}
+
+constexpr std::array<uint32_t, kHalves> kP32 = halves(fp_internal::P);
+// −p⁻¹ mod 2^32: the low half of −p⁻¹ mod 2^64.
+constexpr uint32_t kInv32 = static_cast<uint32_t>(fp_internal::kInv);
+static_assert(static_cast<uint32_t>(kInv32 * kP32[0]) == 0xffffffffu, "kInv32 is −p⁻¹ mod 2^32");
+
+Fp mont_mul_halves(const Fp &a, const Fp &b) {
+    uint32_t x[kHalves], y[kHalves];
+    for (int j = 0; j < N; ++j) {
+        x[2 * j] = static_cast<uint32_t>(a.limb[j]);
+        x[2 * j + 1] = static_cast<uint32_t>(a.limb[j] >> 32);
+        y[2 * j] = static_cast<uint32_t>(b.limb[j]);
+        y[2 * j + 1] = static_cast<uint32_t>(b.limb[j] >> 32);
+    }
+    uint32_t t[kHalves + 2] = {};
+#pragma GCC unroll 12
+    for (int i = 0; i < kHalves; ++i) {
+        uint64_t carry = 0;
+#pragma GCC unroll 12
+        for (int j = 0; j < kHalves; ++j) {
+            const uint64_t s = uint64_t(t[j]) + uint64_t(x[j]) * y[i] + carry;
+            t[j] = static_cast<uint32_t>(s);
+            carry = s >> 32;
+        }
+        uint64_t s = uint64_t(t[kHalves]) + carry;
+        t[kHalves] = static_cast<uint32_t>(s);
+        t[kHalves + 1] = static_cast<uint32_t>(s >> 32);
+        const uint32_t m = t[0] * kInv32;
+        carry = (uint64_t(t[0]) + uint64_t(m) * kP32[0]) >> 32;
+#pragma GCC unroll 12
+        for (int j = 1; j < kHalves; ++j) {
+            s = uint64_t(t[j]) + uint64_t(m) * kP32[j] + carry;
+            t[j - 1] = static_cast<uint32_t>(s);
+            carry = s >> 32;
+        }
+        s = uint64_t(t[kHalves]) + carry;
+        t[kHalves - 1] = static_cast<uint32_t>(s);
+        t[kHalves] = t[kHalves + 1] + static_cast<uint32_t>(s >> 32);
+    }
+    // a, b < p < 2^383: the result is below 2p < 2^384, so t[kHalves] is zero.
+    uint64_t r[N];
+    for (int j = 0; j < N; ++j) r[j] = uint64_t(t[2 * j]) | (uint64_t(t[2 * j + 1]) << 32);
+    fp_internal::reduce_once(r);
+    return Fp{{r[0], r[1], r[2], r[3], r[4], r[5]}};
+}
+
+}  // namespace
+
+Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
+    return mont_mul_halves(a, b);
+}
+#else
 Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
     return mont_mul(a, b);
 }
+#endif
 
 Fp fp_inv_vartime(const Fp &a) {
     // Binary extended Euclid on the stored integer x = a·R: finds y = x⁻¹ mod p, then
