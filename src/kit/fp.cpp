@@ -97,7 +97,6 @@ void sub_mod_p(uint64_t x[N], const uint64_t y[N]) {
 
 }  // namespace
 
-#if defined(__wasm__)
 namespace {
 
 // WebAssembly multiplies 64-bit integers but has no 64×64→128-bit product, which the
@@ -120,7 +119,9 @@ constexpr std::array<uint32_t, kHalves> kP32 = halves(fp_internal::P);
 constexpr uint32_t kInv32 = static_cast<uint32_t>(fp_internal::kInv);
 static_assert(static_cast<uint32_t>(kInv32 * kP32[0]) == 0xffffffffu, "kInv32 is −p⁻¹ mod 2^32");
 
-Fp mont_mul_halves(const Fp &a, const Fp &b) {
+}  // namespace
+
+Fp fp_internal::mont_mul_halves(const Fp &a, const Fp &b) {
     uint32_t x[kHalves], y[kHalves];
     for (int j = 0; j < N; ++j) {
         x[2 * j] = static_cast<uint32_t>(a.limb[j]);
@@ -160,8 +161,7 @@ Fp mont_mul_halves(const Fp &a, const Fp &b) {
     return Fp{{r[0], r[1], r[2], r[3], r[4], r[5]}};
 }
 
-}  // namespace
-
+#if defined(__wasm__)
 Fp fp_internal::mont_mul_runtime(const Fp &a, const Fp &b) {
     return mont_mul_halves(a, b);
 }

@@ -254,6 +254,9 @@ constexpr Fp fp_neg(const Fp &a) {
 namespace fp_internal {
 // The portable multiplication for run time (fp.cpp), kept out of line so that fp_mul stays small.
 Fp mont_mul_runtime(const Fp &a, const Fp &b);
+// The same product on 32-bit halves of the limbs, the run-time multiplication of WebAssembly
+// (which has no 64×64→128-bit product); built everywhere, so that the tests compare it.
+Fp mont_mul_halves(const Fp &a, const Fp &b);
 }  // namespace fp_internal
 
 [[gnu::always_inline]] constexpr Fp fp_mul(const Fp &a, const Fp &b) {

@@ -271,6 +271,7 @@ TEST(KitFp, PortableCodeMatchesTheProcessorKernels) {
         for (const Fp &b : inputs) {
             ASSERT_EQ(fp_eq(fp_internal::mont_mul_runtime(a, b), fp_mul(a, b)), 1u);
             ASSERT_EQ(fp_eq(fp_internal::mont_mul(a, b), fp_mul(a, b)), 1u);
+            ASSERT_EQ(fp_eq(fp_internal::mont_mul_halves(a, b), fp_mul(a, b)), 1u);
             ASSERT_EQ(fp_eq(fp_internal::add_portable(a, b), fp_add(a, b)), 1u);
             ASSERT_EQ(fp_eq(fp_internal::sub_portable(a, b), fp_sub(a, b)), 1u);
         }
