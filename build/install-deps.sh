@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, when some are missing.
 set -euo pipefail
 
-# Usage: install-deps.sh [clang] [fuzz] [ct]: the build's packages, and those of the clang
-# build, of the fuzz build (clang with libFuzzer) and of the constant-time check (valgrind)
-# when named.
+# Usage: install-deps.sh [clang] [fuzz] [ct] [wasm] [browser]: the build's packages, and those
+# of the clang build, of the fuzz build (clang with libFuzzer), of the constant-time check
+# (valgrind), of the WebAssembly build (emscripten, and the tools that unpack and build
+# OpenSSL's sources) and of the playground's browser test when named.
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
           libgtest-dev libbenchmark-dev libgmp-dev
@@ -16,6 +17,8 @@ for extra in "$@"; do
         clang) packages+=(clang) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         ct) packages+=(valgrind) ;;
+        wasm) packages+=(emscripten nodejs perl make xz-utils) ;;
+        browser) packages+=(chromium chromium-driver python3-selenium) ;;
         *) echo "install-deps.sh: unknown package group: $extra" >&2; exit 2 ;;
     esac
 done
