@@ -6,7 +6,8 @@ ASAN_BUILD ?= out/asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build example test test-asan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check
+.PHONY: all deps configure build example test test-asan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check \
+        wasm js-tests test-js test-playground playground bench-wasm
 
 all: build example
 
@@ -26,6 +27,36 @@ example: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ "$(JS_TESTS)" != 0 ] && [ -f $(WASM_BUILD)/vm/build.ninja ]; then \
+	    $(MAKE) --no-print-directory wasm js-tests; \
+	else echo "korrin: JavaScript tests skipped: no WebAssembly build yet (make test-js makes one)"; fi
+
+# The WebAssembly build and the npm package's files in js/dist (emscripten and
+# the libraries' Debian sources installed or fetched when missing).
+WASM_BUILD ?= out/wasm
+
+wasm:
+	@./build/install-deps.sh wasm
+	JOBS=$(JOBS) ./build/wasm-build.sh $(WASM_BUILD)
+
+js-tests:
+	cd js && KORRIN_NATIVE=$(abspath $(BUILD))/korrin node --test test/
+
+# The package's tests, against the native build where they compare with it.
+test-js: build wasm
+	$(MAKE) --no-print-directory js-tests
+
+# The playground in a real headless browser (Chromium, its driver and Selenium
+# installed when missing).
+test-playground: wasm
+	@./build/install-deps.sh browser
+	/usr/bin/python3 js/test/playground_test.py
+
+# Serves the playground on http://127.0.0.1:$(PLAYGROUND_PORT)/playground/.
+PLAYGROUND_PORT ?= 8000
+playground: wasm
+	@echo "korrin playground: http://127.0.0.1:$(PLAYGROUND_PORT)/playground/"
+	/usr/bin/python3 -m http.server $(PLAYGROUND_PORT) --bind 127.0.0.1 --directory js
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_SANITIZE=ON -DKORRIN_BENCH=OFF
@@ -40,7 +71,7 @@ CLANG_BUILD ?= out/clang
 
 test-clang:
 	@./build/install-deps.sh clang
-	$(MAKE) test BUILD=$(CLANG_BUILD) CC=clang CXX=clang++ CMAKE_FLAGS=-DKORRIN_BENCH=OFF
+	$(MAKE) test BUILD=$(CLANG_BUILD) CC=clang CXX=clang++ CMAKE_FLAGS=-DKORRIN_BENCH=OFF JS_TESTS=0
 
 # Fuzzing, out of tree with clang: `make fuzz` runs every target for FUZZ_SECONDS each,
 # `make fuzz-ci` for a few seconds each (CI). FUZZ_TARGETS picks some of them.
@@ -73,6 +104,11 @@ ct-check: build
 
 bench: build
 	./bench/run $(BUILD)
+
+# One pairing, a G1 multiplication and a Coconut verification in the
+# WebAssembly build under node, beside the native build.
+bench-wasm: build wasm
+	node js/bench/bench.mjs $(BUILD)/korrin
 
 # Installs under CMake's default prefix, /usr/local, or under PREFIX=/dir.
 install: build
