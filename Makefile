@@ -40,7 +40,7 @@ wasm:
 	JOBS=$(JOBS) ./build/wasm-build.sh $(WASM_BUILD)
 
 js-tests:
-	cd js && KORRIN_NATIVE=$(abspath $(BUILD))/korrin node --test test/
+	cd js && KORRIN_NATIVE=$(abspath $(BUILD))/korrin node --test test/*.test.mjs test/*.test.cjs
 
 # The package's tests, against the native build where they compare with it.
 test-js: build wasm

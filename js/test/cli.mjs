@@ -3,7 +3,8 @@
 // with the options the example flows use: -c CONF, -k KEYS_FILE, -a DATA_FILE,
 // -z (Korscript), and the script in a file or on standard input ("-" or none).
 // It prints the run's output on standard output and its log lines on
-// standard error, and exits 0 after a completed run, 1 after a failed one.
+// standard error (after a failed run its error line first), and exits 0 after a completed
+// run, 1 after a failed one.
 import { readFileSync } from 'node:fs';
 import { Korrin, KorrinError } from '../dist/index.mjs';
 
@@ -30,7 +31,9 @@ try {
     process.stderr.write(run.logs.map((l) => l + '\n').join(''));
 } catch (e) {
     if (!(e instanceof KorrinError)) throw e;
+    // As the command at the default verbosity: the error line, then the prefixed log lines.
     process.stdout.write(e.output);
-    process.stderr.write(e.logs.map((l) => l + '\n').join(''));
+    const prefixed = e.logs.filter((l) => /^(\[.\]| ?\. )/.test(l));
+    process.stderr.write([e.message, ...prefixed].map((l) => l + '\n').join(''));
     process.exitCode = 1;
 }
