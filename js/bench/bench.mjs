@@ -26,11 +26,12 @@ const luaScript = (body, n) => `${setup}\nfor i = 1, ${n} do ${body} end\nexitco
 // The Gatekeeper's check of a Coconut credential proof, and the same program
 // without the verification.
 const credential = examples.find((e) => e.id === 'credential');
-const coconut = { program: credential.program, data: credential.data };
+const coconut = { program: credential.program, data: credential.data, keys: credential.keys };
 const coconutBaseline = {
     program: credential.program.replace("When I verify the credential proof\n", '').replace("Then print 'verified'",
         "Then print the 'credential_proof'"),
     data: credential.data,
+    keys: credential.keys,
 };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -41,13 +42,17 @@ function timeWasm(korrin, run) {
     return Number(process.hrtime.bigint() - t) / 1e6;
 }
 
-function timeNative(dir, kind, script, data) {
+function timeNative(dir, kind, script, data, keys) {
     const file = join(dir, kind === 'lua' ? 'script.lua' : 'program.kor');
     writeFileSync(file, script);
     const args = ['-c', conf];
     if (data) {
         writeFileSync(join(dir, 'data.json'), data);
         args.push('-a', join(dir, 'data.json'));
+    }
+    if (keys) {
+        writeFileSync(join(dir, 'keys.json'), keys);
+        args.push('-k', join(dir, 'keys.json'));
     }
     if (kind === 'korscript') args.push('-z');
     args.push(file);
@@ -75,8 +80,8 @@ try {
         rows.push([c.name, wasm, nat]);
     }
     const runs = (n) => (n ? coconut : coconutBaseline);
-    const wasm = perOp((n) => timeWasm(korrin, (k) => k.korscript(runs(n).program, { data: runs(n).data, conf })), 1);
-    const nat = haveNative ? perOp((n) => timeNative(dir, 'korscript', runs(n).program, runs(n).data), 1) : NaN;
+    const wasm = perOp((n) => timeWasm(korrin, (k) => k.korscript(runs(n).program, { data: runs(n).data, keys: runs(n).keys, conf })), 1);
+    const nat = haveNative ? perOp((n) => timeNative(dir, 'korscript', runs(n).program, runs(n).data, runs(n).keys), 1) : NaN;
     rows.push(['Coconut verification', wasm, nat]);
 } finally {
     rmSync(dir, { recursive: true, force: true });
