@@ -22,7 +22,7 @@ export interface KorrinResult {
     output: string;
     /** The run's log lines, without colour. */
     logs: string[];
-    /** The run's exit code: 0 after a complete Korscript program; what exitcode(n) set for Lua. */
+    /** The run's exit code: 0 after a complete Korscript program; for Lua what exitcode(n) set, 0 when it never called it. */
     exitCode: number;
 }
 
@@ -34,7 +34,7 @@ export interface KorrinCreateOptions {
 /** A failed run: the script raised an error, a statement failed, a limit was reached or the configuration was rejected. */
 export class KorrinError extends Error {
     readonly name: 'KorrinError';
-    /** The kind of failure: "script error", "bad configuration", "limit exceeded", ... */
+    /** The kind of failure: "script failed", "configuration rejected", "limit reached", "out of memory", "bad argument". */
     readonly status: string;
     /** The exit status of the failed run (not 0). */
     readonly exitCode: number;

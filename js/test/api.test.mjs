@@ -8,6 +8,14 @@ import DefaultKorrin from '../dist/index.mjs';
 const seed = (byte) => 'rngseed=hex:' + byte.repeat(64);
 const korrin = await Korrin.create();
 
+test('the README example runs as written', () => {
+    const { result } = korrin.korscript(`Scenario 'ecdh': make a key pair
+Given I am 'Alice'
+When I create the keypair
+Then print my 'keypair'`);
+    assert.match(result.Alice.keypair.public_key, /^[A-Za-z0-9+/]+=*$/);
+});
+
 test('the default export is the Korrin class, and the version is the VM\'s', () => {
     assert.equal(DefaultKorrin, Korrin);
     assert.match(korrin.version, /^\d+\.\d+\.\d+$/);
@@ -51,16 +59,18 @@ test('a Lua run gives what it printed and its exit code; output that is no JSON 
 });
 
 test('a failing Korscript statement throws a KorrinError that points at its program line', () => {
-    const program = `Given nothing
-When I create the random object of '32' bytes
-When I verify 'random object' is equal to 'nothing here'
-Then print the 'random object'`;
-    assert.throws(() => korrin.korscript(program), (e) => {
+    const program = `Given I have a 'string' named 'a'
+Given I have a 'string' named 'b'
+When I verify 'a' is equal to 'b'
+Then print the 'a'`;
+    assert.deepEqual(korrin.korscript(program, { data: { a: 'x', b: 'x' } }).result, { a: 'x' });
+    assert.throws(() => korrin.korscript(program, { data: { a: 'x', b: 'y' } }), (e) => {
         assert.ok(e instanceof KorrinError && e instanceof Error);
         assert.equal(e.name, 'KorrinError');
         assert.equal(e.line, 3);
-        assert.notEqual(e.exitCode, 0);
-        assert.equal(e.status, 'script error');
+        assert.match(e.message, /verify 'a' is equal to 'b'/);
+        assert.equal(e.exitCode, 1);
+        assert.equal(e.status, 'script failed');
         assert.ok(e.logs.length > 0);
         assert.equal(e.output, '');
         return true;
@@ -70,7 +80,7 @@ Then print the 'random object'`;
 test('a Lua error throws with its message; a rejected configuration throws before any run', () => {
     assert.throws(() => korrin.lua('error("boom")'), (e) => e instanceof KorrinError && /boom/.test(e.message));
     assert.throws(() => korrin.lua('exitcode(0)', { conf: 'no such setting=1' }),
-        (e) => e instanceof KorrinError && e.status === 'bad configuration');
+        (e) => e instanceof KorrinError && e.status === 'configuration rejected');
     assert.throws(() => korrin.lua(''), KorrinError);
     assert.throws(() => korrin.lua(42), TypeError);
 });
