@@ -191,7 +191,8 @@ class Korrin {
             if (!this.#broken) m._free(block);
         }
         if (status !== STATUS_OK || !runner) {
-            throw new KorrinError(`the configuration was rejected: ${conf}`, {
+            // The text itself is not repeated: it may hold a seed.
+            throw new KorrinError('the configuration string was rejected', {
                 status: this.#cString(m._korrin_status_text(status)),
                 exitCode: 1,
                 line: null,
