@@ -27,8 +27,8 @@ example: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@if [ "$(JS_TESTS)" != 0 ] && [ -f $(WASM_BUILD)/vm/build.ninja ]; then \
-	    $(MAKE) --no-print-directory wasm js-tests; \
+	@if [ "$(JS_TESTS)" = 0 ]; then :; \
+	elif [ -f $(WASM_BUILD)/vm/build.ninja ]; then $(MAKE) --no-print-directory wasm js-tests; \
 	else echo "korrin: JavaScript tests skipped: no WebAssembly build yet (make test-js makes one)"; fi
 
 # The WebAssembly build and the npm package's files in js/dist (emscripten and
