@@ -69,7 +69,10 @@ expect_stderr "Error reading standard input: Is a directory" "the read error is 
 # every chunk is its own read. Globals persist from chunk to chunk; read()
 # takes the next input itself.
 coproc console { "$korrin" -i -c debug=1 2>"$work/err"; }
-to_console=${console[1]} from_console=${console[0]} console_pid=$console_PID
+to_console=${console[1]} console_pid=$console_PID
+# A descriptor of our own: bash closes the coprocess's once it has ended,
+# which it may do before the rest of its output is read.
+exec {from_console}<&"${console[0]}"
 : >"$work/out"
 # await TEXT: reads the console's output until it ends with TEXT.
 await() {
