@@ -234,6 +234,10 @@ int o_from_string(lua_State *L) {
     size_t len = 0;
     const char *text = text_arg(L, &len, "string expected");
     size_t used = strnlen(text, len);
+    // A text is never cut short at a zero byte: it is refused.
+    if (used < len)
+        lerror(L, "%s: zero byte in the text at byte %u", "from_string",
+               static_cast<unsigned>(used + 1));
     if (used == 0 || used > static_cast<size_t>(MAX_OCTET)) {
         error(L, "%s: invalid string size: %u", "from_string", static_cast<unsigned>(used));
         lerror(L, "%s", "operation aborted");

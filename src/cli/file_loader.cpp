@@ -88,3 +88,15 @@ size_t load_file(char *dest, const char *name) {
     if (get_debug() != 0) act(nullptr, "loaded file (%u bytes)", static_cast<unsigned>(length));
     return length;
 }
+
+size_t load_text_file(char *dest, const char *name) {
+    size_t length = load_file(dest, name);
+    const char *zero = static_cast<const char *>(std::memchr(dest, 0, length));
+    if (!zero) return length;
+    unsigned line = 1;
+    for (const char *p = dest; p < zero; p++)
+        if (*p == '\n') line++;
+    error(nullptr, "%s:%u: zero byte in the text (byte %u): a script is text",
+          file_display_name(name), line, static_cast<unsigned>(zero - dest + 1));
+    std::exit(EXIT_REFUSED);
+}

@@ -13,5 +13,10 @@ constexpr size_t TEXT_BUFFER = 2048000;
 // file and one above the size cap end the process with the usage status.
 size_t load_file(char *dest, const char *name);
 
+// As load_file, for a script or library: a text, which must not hold a zero
+// byte. One is refused, with the line it is on, rather than let the text end
+// there unseen.
+size_t load_text_file(char *dest, const char *name);
+
 // The name a file is known by in messages: "stdin" for "-".
 const char *file_display_name(const char *name);

@@ -297,11 +297,11 @@ void chunk_name(char *dest, const char *file) {
 void load_script() {
     if (*opts.script_name && std::strcmp(opts.script_name, "-") != 0) {
         notice(nullptr, "reading Korscript from file: %s", opts.script_name);
-        load_file(opts.script, opts.script_name);
+        load_text_file(opts.script, opts.script_name);
     } else {
         copy_argument(opts.script_name, "-");
         act(nullptr, "%s", "reading Korscript from stdin");
-        load_file(opts.script, "-");
+        load_text_file(opts.script, "-");
         func(nullptr, "%s\n--", opts.script);
     }
     if (!opts.korscript) opts.korscript = is_korscript(opts.script_name, opts.script);
@@ -410,7 +410,7 @@ int main(int argc, char **argv) {
     if (opts.check) finish(check_mode(ctx));
     if (*opts.lib_name) {
         notice(nullptr, "Side loading library: %s", opts.lib_name);
-        load_file(opts.lib, opts.lib_name);
+        load_text_file(opts.lib, opts.lib_name);
         static char name[NAME_BUFFER];
         chunk_name(name, opts.lib_name);
         kor_exec_script_named(ctx, opts.lib, name);

@@ -34,6 +34,22 @@ run -z -c debug=0 -a "$work/doc.cbor" "$work/read.zen"
 expect_status 0 "the CBOR document is read back"
 expect_stdout '{"n":0}' "the number 0 survives the round trip"
 
+# A script, Korscript program or library holding a zero byte is refused with the line it is on,
+# never run up to it.
+printf "print('partial')\n\0error('x')\n" >"$work/zero.lua"
+printf "Given nothing\nThen print 'x'\0\nThen print 'y'\n" >"$work/zero.zen"
+run -c debug=0 "$work/zero.lua"
+expect_status 1 "a Lua script with a zero byte"
+expect_stdout "" "nothing of the script runs"
+expect_stderr "zero.lua:2: zero byte in the text (byte 18)" "the line of the zero byte"
+run -z -c debug=0 "$work/zero.zen"
+expect_status 1 "a Korscript program with a zero byte"
+expect_stderr "zero.zen:2: zero byte in the text" "the program line of the zero byte"
+run -c debug=0 -l "$work/zero.lua" "$work/show.lua"
+expect_status 1 "a library with a zero byte"
+expect_stdout "" "the script does not run after a refused library"
+expect_stderr "zero.lua:2: zero byte in the text" "the library's line of the zero byte"
+
 # A result that cannot be written is a failure.
 for target in /dev/full closed; do
     set +e

@@ -96,11 +96,11 @@ fails('operation aborted', O.from_bin, '012')
 fails('operation aborted', O.from_bin, string.rep('0', 2048001))
 fails('binary string sequence expected', O.from_bin, {})
 
--- Strings: byte for byte up to the first zero byte.
+-- Strings: byte for byte; a text holding a zero byte is refused, never cut there.
 assert(O.to_string(hex('410042')) == 'A')
-assert(O.from_string('a\0b'):hex() == '61')
+fails('from_string: zero byte in the text at byte 2', O.from_string, 'a\0b')
 fails('operation aborted', O.from_string, '')
-fails('operation aborted', O.from_string, '\0a')
+fails('zero byte in the text at byte 1', O.from_string, '\0a')
 fails('string expected', O.from_string, {})
 assert(O.from_string(12):string() == '12')
 
