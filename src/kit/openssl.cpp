@@ -69,6 +69,7 @@ const EVP_MD *fetched_digest(digest_kind kind) {
     static EVP_MD *cache[kDigestKinds] = {};
     auto i = static_cast<size_t>(kind);
     if (i >= kDigestKinds || !openssl_initialise()) return nullptr;
+    openssl_caches_ready();
     if (!cache[i]) cache[i] = EVP_MD_fetch(nullptr, digest_name(kind), nullptr);
     return cache[i];
 }
@@ -83,6 +84,7 @@ const EVP_CIPHER *fetched_cipher(aes_mode mode, size_t key_bytes) {
     };
     static EVP_CIPHER *cache[3][3] = {};
     if (!openssl_aes_key_size_ok(key_bytes) || !openssl_initialise()) return nullptr;
+    openssl_caches_ready();
     auto m = static_cast<size_t>(mode);
     size_t k = (key_bytes - 16) / 8;
     if (!cache[m][k]) cache[m][k] = EVP_CIPHER_fetch(nullptr, names[m][k], nullptr);

@@ -31,8 +31,10 @@ int context_scopes = 0;
 block_header *lent_blocks = nullptr;
 size_t lent_bytes = 0;
 
+bool filling_caches = false;  // the caches come from the C library whatever is lent
+
 const openssl_heap *allocating_heap() {
-    return loan && (whole_loan || context_scopes > 0) ? loan : nullptr;
+    return loan && !filling_caches && (whole_loan || context_scopes > 0) ? loan : nullptr;
 }
 
 void *body_of(block_header *h) {
@@ -162,15 +164,7 @@ bool install() {
            openssl_initialise();
 }
 
-// Filling the caches starts OpenSSL's provider machinery, a run's worth of
-// work: it happens once, before the first heap is lent, and not at all in a
-// process that never lends one.
-void fill_caches_once() {
-    static bool filled = false;
-    if (filled) return;
-    filled = true;
-    fill_caches();
-}
+bool caches_filled = false;
 
 }  // namespace
 
@@ -184,7 +178,9 @@ void openssl_use_heap(const openssl_heap *heap) {
         ERR_clear_error();
         release_lent_blocks();
     }
-    if (heap) fill_caches_once();
+    // Clearing the error state creates it: before a heap is lent, so that it
+    // comes from the C library like the caches.
+    if (!loan && heap) ERR_clear_error();
     loan = heap;
     whole_loan = true;
 }
@@ -205,6 +201,17 @@ openssl_context_scope::~openssl_context_scope() {
 
 size_t openssl_heap_bytes() {
     return loan ? lent_bytes : 0;
+}
+
+// Filling the caches starts OpenSSL's provider machinery, a run's worth of
+// work: it happens once, when a run with a whole heap lent first uses
+// OpenSSL, and not at all in a process that never lends one.
+void openssl_caches_ready() {
+    if (caches_filled || !loan || !whole_loan) return;
+    caches_filled = true;
+    filling_caches = true;
+    fill_caches();
+    filling_caches = false;
 }
 
 }  // namespace kor::kit

@@ -2,10 +2,10 @@
 // a while (a run's pool), so that the contexts a run keeps live inside it.
 //
 // OpenSSL's caches (fetched algorithms, its error state) outlive any lent
-// heap, so they are filled from the C library before the first heap is lent;
-// after that, the calls of this kit allocate only what they free again or
-// what their caller releases (a running digest), never process-wide state.
-// Without a lent heap OpenSSL starts on first use, as it does by itself.
+// heap, so they are filled from the C library the first time this kit uses
+// OpenSSL while a heap is lent; after that, the calls of this kit allocate only what they free
+// again or what their caller releases (a running digest), never process-wide state. Without a lent
+// heap OpenSSL starts on first use, as it does by itself.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,7 @@ struct openssl_heap {
 // (later calls give the same answer).
 bool openssl_route_allocations();
 
-// From now on new OpenSSL blocks come from heap (nullptr: the C library); the
-// first heap lent in the process has OpenSSL's caches filled first.
+// From now on new OpenSSL blocks come from heap (nullptr: the C library).
 // Blocks are released to wherever they came from. Giving a heap back (a call
 // with nullptr, or lending another) first releases what OpenSSL's error state
 // holds, then every block of the loan that OpenSSL still holds, overwritten
@@ -46,6 +45,11 @@ class openssl_context_scope {
     openssl_context_scope(const openssl_context_scope &) = delete;
     openssl_context_scope &operator=(const openssl_context_scope &) = delete;
 };
+
+// Fills OpenSSL's caches from the C library, once per process, while a whole
+// heap is lent; every operation of this kit calls it before OpenSSL does
+// anything, so a run that never uses OpenSSL never pays for them.
+void openssl_caches_ready();
 
 // Bytes of the loan that OpenSSL holds.
 size_t openssl_heap_bytes();
