@@ -3,7 +3,7 @@
 # share/bash-completion/completions/korrin (make install does).
 
 _korrin_options="-h --help -v --version -c -k -a -l -z -D -i -S --check --reference --json --markdown"
-_korrin_conf_keys="debug= verbose= color= seccomp= memwipe= memmanager= print= rngseed= maxinstructions= maxmemory="
+_korrin_conf_keys="debug= verbose= color= seccomp= memwipe= memmanager= print= rngseed= maxinstructions= maxmemory= lwpoolsize="
 _korrin_sets="given when then base"
 _korrin_scenarios="credential dp3t ecdh petition secshare"
 

@@ -102,7 +102,8 @@ enum class key {
     print,
     rngseed,
     maxinstructions,
-    maxmemory
+    maxmemory,
+    lwpoolsize
 };
 
 struct key_entry {
@@ -122,6 +123,7 @@ const key_entry KEYS[] = {
     {"rngseed", key::rngseed, "hex: followed by 128 hexadecimal digits"},
     {"maxinstructions", key::maxinstructions, "a count, 0 for no limit"},
     {"maxmemory", key::maxmemory, "a number of bytes, 0 for no limit"},
+    {"lwpoolsize", key::lwpoolsize, "a number of bytes from 65536 to 1073741824"},
 };
 
 const key_entry *entry_of(key k) {
@@ -145,8 +147,23 @@ void refuse_value(const char *head, key current, const char *value) {
     else
         error(nullptr,
               "%s: %s is not a key (debug, color, seccomp, memwipe, memmanager, print, rngseed, "
-              "maxinstructions, maxmemory)",
+              "maxinstructions, maxmemory, lwpoolsize)",
               head, value);
+}
+
+// The pool must hold the interpreter's start-up; a gigabyte bounds what one run may take.
+constexpr long kMinPoolSize = 65536;
+constexpr long kMaxPoolSize = 1073741824;
+
+bool apply_pool_size(long n) {
+    if (n < kMinPoolSize || n > kMaxPoolSize) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%ld", n);
+        refuse_value("Invalid integer configuration", key::lwpoolsize, shown);
+        return false;
+    }
+    SETTINGS.lwpoolsize = n;
+    return true;
 }
 
 bool apply_number(key current, long n) {
@@ -172,6 +189,8 @@ bool apply_number(key current, long n) {
         case key::maxmemory:
             SETTINGS.maxmemory = n;
             return true;
+        case key::lwpoolsize:
+            return apply_pool_size(n);
         default: {
             char shown[32];
             std::snprintf(shown, sizeof shown, "%ld", n);

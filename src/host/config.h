@@ -12,6 +12,7 @@ struct kor_settings {
     kor_print print = kor_print::mutt;
     long maxinstructions = 0;  // instructions a run may execute; 0: unbounded
     long maxmemory = 0;        // bytes live at once under the system manager; 0: unbounded
+    long lwpoolsize = 0;       // bytes of the lightweight manager's pool; 0: its default
     char rngseed[129] = {0};   // the 128 hexadecimal digits after "hex:", or empty
 };
 

@@ -39,7 +39,8 @@ kor_memory *choose_memory_manager() {
         return libc_memory_init();
     }
     notice(nullptr, "%s", "Memory manager selected: lightweight");
-    return lw_memory_init();
+    return lw_memory_init(SETTINGS.lwpoolsize > 0 ? static_cast<size_t>(SETTINGS.lwpoolsize)
+                                                  : KOR_POOL_SIZE);
 }
 
 void choose_formatter(kor_context *ctx) {

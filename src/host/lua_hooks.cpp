@@ -36,14 +36,14 @@ namespace {
 uintptr_t stable_offset(const void *p) {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(kor_pool_region());
-    if (pool && a >= pool && a - pool < KOR_POOL_SIZE) return a - pool;
+    if (pool && a >= pool && a - pool < kor_pool_size()) return a - pool;
     return a - reinterpret_cast<uintptr_t>(&kor_lua_pointer_hash);
 }
 
 bool in_pool(const void *p) {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(kor_pool_region());
-    return pool && a >= pool && a - pool < KOR_POOL_SIZE;
+    return pool && a >= pool && a - pool < kor_pool_size();
 }
 
 // A bijection of 64-bit words (the splitmix64 finalizer): distinct objects

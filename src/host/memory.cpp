@@ -17,6 +17,7 @@ kor_memory *MEM = nullptr;
 namespace {
 
 void *pool_region = nullptr;
+size_t pool_size = KOR_POOL_SIZE;
 bool keep_region = false;
 
 // Pool usage at which the next full collection is due (see kor_memory_alloc_gc).
@@ -68,15 +69,16 @@ kor_memory *libc_memory_init() {
     return record;
 }
 
-kor_memory *lw_memory_init() {
+kor_memory *lw_memory_init(size_t size) {
     kor_memory *record = new_record(pool_allocate, pool_reallocate, pool_release);
     if (!record) return nullptr;
     lw_memory_free();
     // Aligned like the pool's blocks, so that one sequence of allocations
     // lands at the same offsets in every process.
-    pool_region = kor_memalign(KOR_POOL_SIZE, 16);
-    collect_mark = KOR_POOL_SIZE / 4 * 3;
-    if (!pool_region || !kor::pool_init(pool_region, KOR_POOL_SIZE)) {
+    pool_size = size;
+    pool_region = kor_memalign(pool_size, 16);
+    collect_mark = pool_size / 4 * 3;
+    if (!pool_region || !kor::pool_init(pool_region, pool_size)) {
         std::free(pool_region);
         pool_region = nullptr;
         std::free(record);
@@ -88,6 +90,10 @@ kor_memory *lw_memory_init() {
 
 const void *kor_pool_region() {
     return pool_region;
+}
+
+size_t kor_pool_size() {
+    return pool_size;
 }
 
 void lw_memory_free() {
@@ -156,7 +162,7 @@ void collect_when_pool_fills(lua_State *L) {
     if (!pool_region || kor::pool_used() < collect_mark) return;
     lua_gc(L, LUA_GCCOLLECT, 0);
     size_t survived = kor::pool_used();
-    collect_mark = std::max(KOR_POOL_SIZE / 4 * 3, survived + (KOR_POOL_SIZE - survived) / 2);
+    collect_mark = std::max(pool_size / 4 * 3, survived + (pool_size - survived) / 2);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ struct kor_memory {
 // The manager in use by the current run, or nullptr between runs.
 extern kor_memory *MEM;
 
-// Size of the lightweight manager's one region.
+// Size of the lightweight manager's one region unless the configuration sets another.
 constexpr size_t KOR_POOL_SIZE = 4096000;
 
 kor_memory *libc_memory_init();
@@ -21,7 +21,10 @@ kor_memory *libc_memory_init();
 void kor_memory_lend_run_heap();
 // The lightweight manager's region while a pool exists, else nullptr.
 const void *kor_pool_region();
-kor_memory *lw_memory_init();
+// A manager over one region of size bytes.
+kor_memory *lw_memory_init(size_t size);
+// Bytes of the pool's region while a pool exists.
+size_t kor_pool_size();
 void lw_memory_free();
 // From now on lw_memory_free forgets the pool's region instead of returning it
 // to the C library, which would unmap it. For a process that ends under a

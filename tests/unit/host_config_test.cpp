@@ -38,6 +38,11 @@ TEST_F(ConfigTest, AcceptsTheDocumentedKeys) {
     EXPECT_EQ(1, SETTINGS.color);
     EXPECT_EQ(kor_memmanager::lightweight, SETTINGS.memmanager);
     EXPECT_EQ(kor_print::sys, SETTINGS.print);
+    EXPECT_EQ(0, SETTINGS.lwpoolsize);  // the pool keeps its default size
+    ASSERT_EQ(1, parse("memmanager=lw,lwpoolsize=65536"));
+    EXPECT_EQ(65536, SETTINGS.lwpoolsize);
+    ASSERT_EQ(1, parse("LWPOOLSIZE=1073741824"));
+    EXPECT_EQ(1073741824, SETTINGS.lwpoolsize);
 }
 
 TEST_F(ConfigTest, KeysSwitchWithoutCommasAndEqualsIsOptional) {
@@ -80,6 +85,12 @@ TEST_F(ConfigTest, RejectionsAndTheirMessages) {
         {"print=3", "Invalid integer configuration: print expects mutt, stb or sys, not 3"},
         {"debug=high", "Invalid configuration: debug expects a verbosity from 0 to 3, not high"},
         {"memwipe=yes", "Invalid configuration: memwipe expects 0 or 1, not yes"},
+        {"lwpoolsize=65535",
+         "lwpoolsize expects a number of bytes from 65536 to 1073741824, not "
+         "65535"},
+        {"lwpoolsize=1073741825", "lwpoolsize expects a number of bytes from 65536 to"},
+        {"lwpoolsize=0", "lwpoolsize expects a number of bytes from 65536 to 1073741824, not 0"},
+        {"lwpoolsize=big", "Invalid configuration: lwpoolsize expects a number of bytes"},
         {"rngseed=1234", "rngseed expects hex: followed by 128 hexadecimal digits, not 1234"},
         {"rngseed=hex:00", "Invalid length of random seed: 2 hexadecimal digits (must be 128"},
         {"rngseed=hex:" + std::string(126, 'a'), "random seed: 126 hexadecimal digits"},
