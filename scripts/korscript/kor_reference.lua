@@ -253,6 +253,9 @@ local function add_unique(list, seen, text)
 end
 
 local function errors_in(body, errors, seen)
+    for name in string.gmatch(body, 'KOR%.not_found%(([%w_]+)%)') do
+        add_unique(errors, seen, 'Object not found: <' .. name .. '> (looked for in the heap)')
+    end
     for arguments in string.gmatch(body, 'KOR%.assert(%b())') do
         local message = last_argument(string.sub(arguments, 2, -2))
         local text = message_text(trim(message))

@@ -70,6 +70,16 @@ end
 
 function KOR.heap() return { IN = IN, TMP = TMP, ACK = ACK, OUT = OUT } end
 
+-- The message for a name the heap does not hold: where it was looked for,
+-- and the names it does hold (names only, never values).
+function KOR.not_found(name)
+    local names = {}
+    for key in lua_pairs(ACK) do names[#names + 1] = tostring(key) end
+    table.sort(names)
+    local holds = #names > 0 and ('it holds ' .. table.concat(names, ', ')) or 'it is empty'
+    return 'Object not found: ' .. tostring(name) .. ' (looked for in the heap, ACK: ' .. holds .. ')'
+end
+
 -- Given, When and Then, and the registries they fill.
 require('kor_registry')(KOR)
 

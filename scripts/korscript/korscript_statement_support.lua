@@ -12,7 +12,7 @@ support.MAX_OCTET = 4096000
 -- The value ACK holds under name; a program that names no value fails.
 function support.found(name)
     local value = ACK[name]
-    KOR.assert(value ~= nil, 'Object not found: ' .. name)
+    if value == nil then KOR.assert(false, KOR.not_found(name)) end
     return value
 end
 

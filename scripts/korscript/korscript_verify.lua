@@ -5,7 +5,7 @@
 
 local function found(name)
     local value = ACK[name]
-    KOR.assert(value ~= nil, 'Object not found: ' .. name)
+    if value == nil then KOR.assert(false, KOR.not_found(name)) end
     return value
 end
 

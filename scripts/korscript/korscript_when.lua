@@ -80,13 +80,13 @@ When("set '' to '' as ''", function(destination, text, encoding)
 end)
 
 When("create the cbor of ''", function(source)
-    KOR.assert(ACK[source] ~= nil, 'Object not found: ' .. source)
+    if ACK[source] == nil then KOR.assert(false, KOR.not_found(source)) end
     refuse_overwrite('cbor')
     ACK.cbor = octet_of_bytes(CBOR.encode(ACK[source]))
 end)
 
 When("create the json of ''", function(source)
-    KOR.assert(ACK[source] ~= nil, 'Object not found: ' .. source)
+    if ACK[source] == nil then KOR.assert(false, KOR.not_found(source)) end
     refuse_overwrite('json')
     ACK.json = OCTET.from_string(JSON.encode(ACK[source]))
 end)
@@ -102,7 +102,7 @@ When("set '' to '' base ''", function(destination, text, base)
 end)
 
 When("rename the '' to ''", function(old, new)
-    KOR.assert(ACK[old] ~= nil, 'Object not found: ' .. old)
+    if ACK[old] == nil then KOR.assert(false, KOR.not_found(old)) end
     if old == new then return end
     ACK[new] = ACK[old]
     ACK[old] = nil
@@ -111,7 +111,7 @@ When("rename the '' to ''", function(old, new)
 end)
 
 When("copy the '' to ''", function(old, new)
-    KOR.assert(ACK[old] ~= nil, 'Object not found: ' .. old)
+    if ACK[old] == nil then KOR.assert(false, KOR.not_found(old)) end
     ACK[new] = deepcopy(ACK[old])
     KOR.CODEC[new] = deepcopy(KOR.CODEC[old])
 end)
