@@ -16,8 +16,10 @@ namespace {
 // The hook runs every CHUNK instructions, so the bound is exact to a chunk.
 constexpr int CHUNK = 1000;
 
-uint64_t instruction_limit = 0;
-uint64_t instructions_done = 0;
+// The bound of the run current on this thread, 0 between runs; its count.
+uint64_t instruction_limit() {
+    return Z ? Z->instruction_limit : 0;
+}
 
 void count_hook(lua_State *L, lua_Debug *);
 
@@ -27,27 +29,37 @@ void count_hook(lua_State *L, lua_Debug *);
     if (Z) Z->limit_reached = 1;
     lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
     lerror(L, "Instruction limit reached: %llu (maxinstructions)",
-           static_cast<unsigned long long>(instruction_limit));
+           static_cast<unsigned long long>(instruction_limit()));
 }
 
 void count_hook(lua_State *L, lua_Debug *) {
-    instructions_done += CHUNK;
-    if (instructions_done < instruction_limit) return;
+    if (!Z) return;
+    Z->instructions_done += CHUNK;
+    if (Z->instructions_done < Z->instruction_limit) return;
     instruction_limit_reached(L);
 }
 
 // Live blocks carry their size in a header that keeps the block's alignment.
 constexpr size_t HEADER = alignof(std::max_align_t);
 
-uint64_t memory_limit = 0;
-uint64_t memory_in_use = 0;
+// The bounded manager's record: the ceiling and the bytes live under it. The
+// manager's functions find it as the manager of the run current on the thread.
+struct bounded_memory {
+    kor_memory functions;
+    uint64_t limit;
+    uint64_t in_use;
+};
+
+bounded_memory &bounded() {
+    return *reinterpret_cast<bounded_memory *>(MEM);
+}
 
 bool fits(size_t size, size_t freed) {
-    uint64_t after = memory_in_use - freed + size;
-    if (size <= memory_limit && after <= memory_limit) return true;
+    uint64_t after = bounded().in_use - freed + size;
+    if (size <= bounded().limit && after <= bounded().limit) return true;
     if (Z) Z->limit_reached = 1;
     error(nullptr, "Memory limit reached: %llu bytes (maxmemory)",
-          static_cast<unsigned long long>(memory_limit));
+          static_cast<unsigned long long>(bounded().limit));
     return false;
 }
 
@@ -60,7 +72,7 @@ size_t size_of(void *block) {
 void *with_header(void *raw, size_t size) {
     if (!raw) return nullptr;
     std::memcpy(raw, &size, sizeof size);
-    memory_in_use += size;
+    bounded().in_use += size;
     return static_cast<char *>(raw) + HEADER;
 }
 
@@ -75,55 +87,56 @@ void *bounded_reallocate(void *block, size_t size) {
     if (!fits(size, old) || size > SIZE_MAX - HEADER) return nullptr;
     void *raw = std::realloc(static_cast<char *>(block) - HEADER, size + HEADER);
     if (!raw) return nullptr;
-    memory_in_use -= old;
+    bounded().in_use -= old;
     return with_header(raw, size);
 }
 
 void bounded_release(void *block) {
     if (!block) return;
-    memory_in_use -= size_of(block);
+    bounded().in_use -= size_of(block);
     std::free(static_cast<char *>(block) - HEADER);
 }
 
 }  // namespace
 
 void kor_lua_match_step(lua_State *L) {
-    if (instruction_limit == 0) return;
-    if (++instructions_done >= instruction_limit) instruction_limit_reached(L);
+    if (instruction_limit() == 0) return;
+    if (++Z->instructions_done >= Z->instruction_limit) instruction_limit_reached(L);
 }
 
 void kor_count_work(lua_State *L, unsigned long long units) {
-    if (instruction_limit == 0 || units == 0) return;
-    if (units >= instruction_limit - std::min(instructions_done, instruction_limit)) {
-        instructions_done = instruction_limit;
+    if (instruction_limit() == 0 || units == 0) return;
+    uint64_t &done = Z->instructions_done;
+    const uint64_t limit = Z->instruction_limit;
+    if (units >= limit - std::min(done, limit)) {
+        done = limit;
         instruction_limit_reached(L);
     }
-    instructions_done += units;
+    done += units;
 }
 
 int kor_lua_count_instructions(unsigned long long n) {
-    if (instruction_limit == 0) return 0;
-    instructions_done += n;
-    return instructions_done >= instruction_limit ? 1 : 0;
+    if (instruction_limit() == 0) return 0;
+    Z->instructions_done += n;
+    return Z->instructions_done >= Z->instruction_limit ? 1 : 0;
 }
 
 void kor_bound_instructions(lua_State *L, uint64_t max) {
-    instruction_limit = max;
-    instructions_done = 0;
+    if (!Z) return;
+    Z->instruction_limit = max;
+    Z->instructions_done = 0;
     if (max) lua_sethook(L, count_hook, LUA_MASKCOUNT, CHUNK);
 }
 
 void kor_unbound_instructions(lua_State *L) {
-    instruction_limit = 0;
+    if (Z) Z->instruction_limit = 0;
     if (L) lua_sethook(L, nullptr, 0, 0);
 }
 
 kor_memory *bounded_memory_init(uint64_t max_bytes) {
-    auto *record = static_cast<kor_memory *>(std::malloc(sizeof(kor_memory)));
+    auto *record = static_cast<bounded_memory *>(std::malloc(sizeof(bounded_memory)));
     if (!record) return nullptr;
-    *record = {bounded_allocate, bounded_reallocate, bounded_release};
-    memory_limit = max_bytes;
-    memory_in_use = 0;
+    *record = {{bounded_allocate, bounded_reallocate, bounded_release}, max_bytes, 0};
     kor_memory_lend_run_heap();
-    return record;
+    return &record->functions;
 }

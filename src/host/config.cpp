@@ -9,9 +9,29 @@
 #include <cstring>
 
 #include "host/conf_display.h"
+#include "host/context.h"
 #include "host/log.h"
 
-kor_settings SETTINGS;
+kor_settings kor_process_settings;
+
+namespace {
+
+thread_local kor_settings *lent_settings = nullptr;
+
+}  // namespace
+
+void kor_bind_settings(kor_settings *settings) {
+    lent_settings = settings;
+}
+
+bool kor_settings_lent() {
+    return lent_settings != nullptr;
+}
+
+kor_settings &kor_settings_in_force() {
+    if (Z) return *Z->settings;
+    return lent_settings ? *lent_settings : kor_process_settings;
+}
 
 namespace {
 
@@ -267,7 +287,7 @@ bool apply_identifier(key current, const token &t) {
 // The text of a configuration that could not be parsed, with a seed's value
 // hidden: the seed decides every key the run would have made.
 void log_unparsed(const char *text) {
-    static char shown[4096];
+    char shown[4096];
     conf_without_seed(shown, sizeof shown, text);
     error(nullptr, "%s: error parsing configuration: %s", "kor_conf_parse", shown);
 }
@@ -279,7 +299,7 @@ int kor_conf_parse(const char *text) {
     SETTINGS.rngseed[0] = 0;
     key current = key::none;
     scanner s{text};
-    static token t;  // identifiers may be 511 bytes: keep the token off the stack
+    token t;
     for (;;) {
         s.next(t);
         switch (t.kind) {

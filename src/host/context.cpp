@@ -18,16 +18,20 @@
 #include "lauxlib.h"
 #include "lua.h"
 
-kor_context *Z = nullptr;
+thread_local kor_context *Z = nullptr;
 int EXITCODE = 1;
 
 namespace {
 
+thread_local int *lent_exitcode = nullptr;
+
 // The verbosity in force before the current run's configuration string: a
 // verbosity that shows secrets must not outlive the run that asked for it.
+// The process-wide settings only: settings lent to a thread keep their own.
 int verbosity_outside_run = 1;
 
 void restore_verbosity() {
+    if (kor_settings_lent()) return;
     set_debug(verbosity_outside_run);
 }
 
@@ -187,6 +191,8 @@ kor_context *new_context(const kor_library *library) {
     }
     std::memset(ctx, 0, sizeof *ctx);
     ctx->library = library;
+    ctx->settings = &SETTINGS;
+    ctx->exitcode = lent_exitcode ? lent_exitcode : &EXITCODE;
     ctx->out_sink = kor_out_sink();
     ctx->err_sink = kor_err_sink();
     ctx->failure_sink = kor_failure_sink();
@@ -198,9 +204,21 @@ kor_context *new_context(const kor_library *library) {
 
 }  // namespace
 
-bool kor_configure(const char *conf) {
+void kor_bind_exitcode(int *exitcode) {
+    lent_exitcode = exitcode;
+}
+
+void kor_set_exitcode(int code) {
+    *(Z ? Z->exitcode : lent_exitcode ? lent_exitcode : &EXITCODE) = code;
+}
+
+void kor_prepare_libraries() {
     // Before anything of OpenSSL allocates, so that a pool can hold its contexts.
     kor::kit::openssl_route_allocations();
+}
+
+bool kor_configure(const char *conf) {
+    kor_prepare_libraries();
     verbosity_outside_run = get_debug();
     if (conf && !kor_conf_parse(conf)) {
         error(nullptr, "%s", "Fatal error");

@@ -9,6 +9,7 @@
 
 struct lua_State;
 struct kor_rng;
+struct kor_settings;
 struct kor_library;
 struct kor_sink;
 
@@ -20,8 +21,13 @@ typedef int (*kor_vsnprintf_fn)(char *buf, size_t size, const char *format, va_l
 
 constexpr size_t KOR_SEED_SIZE = 64;
 
+// Everything of one run. A context is current on the thread that runs it (Z),
+// and nothing of a run lives outside its context but what the caller lends it
+// for the run's length: the settings, where the exit status goes, the sinks.
 struct kor_context {
     const kor_library *library;  // what the floors above hand this run
+    kor_settings *settings;      // the settings in force for the run (see kor_bind_settings)
+    int *exitcode;               // where exitcode(n) writes (see kor_bind_exitcode)
     lua_State *lua;
     kor_memory *mem;
     char *out_buf;
@@ -45,12 +51,23 @@ struct kor_context {
     int32_t severity;
     kor_snprintf_fn snprintf;
     kor_vsnprintf_fn vsnprintf;
+    uint8_t random256[256];      // drawn at start-up, for wiping freed memory
+    uint64_t instruction_limit;  // the run's instruction bound; 0: none
+    uint64_t instructions_done;  // counted toward it
+    size_t unreported_bytes;     // native bytes not yet reported to the collector
 };
 
-// The current context, or nullptr between runs.
-extern kor_context *Z;
-// The exit status handed back after a successful run; 1 at process start.
+// The context current on this thread, or nullptr between runs.
+extern thread_local kor_context *Z;
+// The process-wide exit status of the old entry points and the command: 1 at
+// process start, kept from run to run.
 extern int EXITCODE;
+
+// Lends this thread the place where the next context created here keeps its
+// exit status (a runner's); nullptr gives back the process-wide EXITCODE.
+void kor_bind_exitcode(int *exitcode);
+// Sets the exit status of the current run (the process-wide one between runs).
+void kor_set_exitcode(int code);
 
 // An input text with its length: KEYS and DATA may hold zero bytes (a CBOR
 // document, say). A null pointer or a zero length means the input is absent.
@@ -62,6 +79,9 @@ struct kor_input {
 // The first step of a run: parses conf (logging "Fatal error" when it is
 // rejected, result false) or, without one, clears the seed of earlier runs.
 bool kor_configure(const char *conf);
+// What a caller that parses its settings itself (kor_conf_parse into lent
+// settings) calls once before creating a context.
+void kor_prepare_libraries();
 // Creates a context under the settings as they stand, with the classes,
 // scripts and class-bound globals of library (which must outlive it): the
 // caller has parsed this run's configuration (or cleared the seed) itself.

@@ -15,7 +15,7 @@ const char *kor_error_text(lua_State *L) {
 }
 
 [[noreturn]] void lerror(lua_State *L, const char *format, ...) {
-    static char message[8192];
+    thread_local char message[8192];
     va_list args;
     va_start(args, format);
     if (Z)

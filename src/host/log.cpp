@@ -5,20 +5,19 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "host/config.h"
 #include "host/context.h"
 #include "host/stream.h"
 
 namespace {
 
-int verbosity = 1;
-int color = 0;
 int color_permitted = 1;
 // Notices and action lines tell how a run progresses; the command raises
 // their threshold when nobody watches the error stream.
 int progress_threshold = 1;
 
 constexpr size_t LINE_BUFFER = 20480;
-char line_buffer[LINE_BUFFER];
+thread_local char line_buffer[LINE_BUFFER];
 
 const char *const RED = "\033[1;31m";
 const char *const YELLOW = "\033[1;33m";
@@ -49,7 +48,7 @@ int threshold_of(level l, const line_style &s) {
 // Builds "<tag> <format>\n" in the line buffer; the caller's conversions stay live.
 void assemble(const line_style &s, const char *format) {
     constexpr size_t limit = LINE_BUFFER - 1;
-    if (color && color_permitted && s.colour) {
+    if (SETTINGS.color && color_permitted && s.colour) {
         if (Z)
             Z->snprintf(line_buffer, limit, "%s%s%s %s\n", s.colour, s.tag, RESET, format);
         else
@@ -87,7 +86,7 @@ void log_line(level l, const char *format, va_list args) {
         note_failure(format, copy);
         va_end(copy);
     }
-    if (verbosity < threshold_of(l, s)) return;
+    if (SETTINGS.debug < threshold_of(l, s)) return;
     assemble(s, format);
     // The assembled line is the caller's format between a prefix and a line end:
     // its conversions are the caller's, checked against args where it was called.
@@ -105,16 +104,16 @@ void log_line(level l, const char *format, va_list args) {
 }  // namespace
 
 void set_debug(int level) {
-    verbosity = level < 0 ? 0 : (level > 3 ? 3 : level);
+    SETTINGS.debug = level < 0 ? 0 : (level > 3 ? 3 : level);
 }
 int get_debug() {
-    return verbosity;
+    return SETTINGS.debug;
 }
 void set_color(int on) {
-    color = on;
+    SETTINGS.color = on;
 }
 int get_color() {
-    return color && color_permitted;
+    return SETTINGS.color && color_permitted;
 }
 void set_color_permitted(int on) {
     color_permitted = on;
@@ -123,7 +122,7 @@ void set_progress_threshold(int level) {
     progress_threshold = level;
 }
 bool progress_shown() {
-    return verbosity >= progress_threshold && verbosity >= 1;
+    return SETTINGS.debug >= progress_threshold && SETTINGS.debug >= 1;
 }
 
 #define KOR_LOG_FUNCTION(name, lvl)                   \

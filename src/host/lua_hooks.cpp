@@ -19,7 +19,7 @@ unsigned int kor_lua_hash_seed(void) {
 }
 
 void kor_lua_wipe_short_string(char *s, size_t len) {
-    if (!SETTINGS.memwipe) return;
+    if (!Z || !SETTINGS.memwipe) return;
     volatile char *p = s;
     for (size_t i = 0; i < len && 22 + i < sizeof runtime_random256; i++)
         p[i] = static_cast<char>(runtime_random256[22 + i]);
@@ -54,10 +54,14 @@ uint64_t mix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
+uint64_t draw_process_key() {
+    uint64_t key = 0;
+    if (randombytes(&key, sizeof key) != 0) key = 0;
+    return key;
+}
+
 uint64_t process_key() {
-    static uint64_t key = 0;
-    static bool drawn = false;
-    if (!drawn && randombytes(&key, sizeof key) == 0) drawn = true;
+    static const uint64_t key = draw_process_key();
     return key;
 }
 
@@ -75,8 +79,8 @@ const void *kor_lua_visible_pointer(const void *p) {
     return reinterpret_cast<const void *>(static_cast<uintptr_t>(shown));
 }
 
-// Objects the collector has handed to their finalizers in this process.
-unsigned long kor_lua_finalized_objects = 0;
+// Objects the collector has handed to their finalizers on this thread.
+thread_local unsigned long kor_lua_finalized_objects = 0;
 
 void kor_lua_count_finalized(void) {
     kor_lua_finalized_objects++;

@@ -7,21 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/context.h"
 #include "host/log.h"
 #include "host/pool.h"
 #include "kit/openssl_memory.h"
 #include "lua.h"
 
-kor_memory *MEM = nullptr;
+thread_local kor_memory *MEM = nullptr;
 
 namespace {
 
-void *pool_region = nullptr;
-size_t pool_size = KOR_POOL_SIZE;
+// The pool of the context current on this thread, under memmanager=lw.
+thread_local void *pool_region = nullptr;
+thread_local size_t pool_size = KOR_POOL_SIZE;
 bool keep_region = false;
 
 // Pool usage at which the next full collection is due (see kor_memory_alloc_gc).
-size_t collect_mark = 0;
+thread_local size_t collect_mark = 0;
 
 kor_memory *new_record(void *(*allocate)(size_t), void *(*reallocate)(void *, size_t),
                        void (*release)(void *)) {
@@ -137,13 +139,9 @@ void kor_memory_free(void *block) {
     if (MEM && block) MEM->release(block);
 }
 
-namespace {
-
-size_t unreported_bytes = 0;
-
-}  // namespace
-
 void kor_memory_pace_collector(lua_State *L, size_t size) {
+    if (!Z) return;
+    size_t &unreported_bytes = Z->unreported_bytes;
     unreported_bytes += size;
     if (unreported_bytes < 1024 || !lua_gc(L, LUA_GCISRUNNING, 0)) return;
     const int kilobytes = static_cast<int>(unreported_bytes / 1024);
@@ -213,7 +211,7 @@ void *kor_memory_manager(void *ud, void *block, size_t, size_t new_size) {
     return refused_or_given(record->allocate(new_size), new_size);
 }
 
-extern unsigned long kor_lua_finalized_objects;
+extern thread_local unsigned long kor_lua_finalized_objects;
 
 void kor_memory_collect_twice(lua_State *L) {
     unsigned long before = kor_lua_finalized_objects;

@@ -9,8 +9,8 @@ struct kor_memory {
     void (*release)(void *block);
 };
 
-// The manager in use by the current run, or nullptr between runs.
-extern kor_memory *MEM;
+// The manager in use by the run current on this thread, or nullptr between runs.
+extern thread_local kor_memory *MEM;
 
 // Size of the lightweight manager's one region unless the configuration sets another.
 constexpr size_t KOR_POOL_SIZE = 4096000;

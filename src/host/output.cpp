@@ -113,7 +113,7 @@ int script_act(lua_State *L) {
 }
 
 int script_fatal(lua_State *L) {
-    EXITCODE = 1;
+    kor_set_exitcode(1);
     lua_settop(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1);
     return lua_error(L);
 }

@@ -68,7 +68,8 @@ struct Pool {
     Block *heads[kFlCount][kSlCount];
 };
 
-constinit Pool g_pool{};
+// The pool of the context current on this thread.
+constinit thread_local Pool g_pool{};
 
 // ---- block accessors ------------------------------------------------------------------------
 

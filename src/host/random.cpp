@@ -19,8 +19,6 @@ struct kor_rng {
     kor::kit::drbg g;
 };
 
-uint8_t runtime_random256[256];
-
 #ifdef __EMSCRIPTEN__
 // In WebAssembly the platform's source is the page's or Node's
 // crypto.getRandomValues, which getentropy reads, at most 256 bytes a call.

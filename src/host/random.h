@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/context.h"
+
 struct lua_State;
 struct kor_rng;
 
@@ -18,8 +20,9 @@ void rng_fill(kor_rng *rng, void *buf, size_t n);
 // Fills n bytes from the operating system; 0 on success, -1 on failure.
 int randombytes(void *buf, size_t n);
 
-// The 256 bytes drawn at start-up, used for wiping freed memory.
-extern uint8_t runtime_random256[256];
+// The 256 bytes drawn at the start-up of the current context, used for
+// wiping freed memory: an array of the context, so sizeof gives 256.
+#define runtime_random256 (Z->random256)
 
 // Installs the random globals and fills the runtime random table.
 void kor_add_random(lua_State *L);

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t WRAPPER_SIZE = 16384;
-char wrapper[WRAPPER_SIZE];
+thread_local char wrapper[WRAPPER_SIZE];
 
 bool check_context(kor_context *ctx, const char *caller) {
     if (!ctx) {

@@ -70,7 +70,7 @@ int require_refused(lua_State *L) {
 int set_exitcode(lua_State *L) {
     int ok = 0;
     lua_Number n = lua_tonumberx(L, 1, &ok);
-    EXITCODE = ok ? static_cast<int>(n) : -1;
+    kor_set_exitcode(ok ? static_cast<int>(n) : -1);
     return 0;
 }
 

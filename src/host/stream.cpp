@@ -46,7 +46,7 @@ int write_buffer(stream s, bool is_output, const char *format, va_list args) {
             error(nullptr, "Fatal error writing output buffer: %s", std::strerror(errno));
         else
             std::fprintf(stderr, "Fatal error writing error buffer: %s\n", std::strerror(errno));
-        EXITCODE = -1;
+        kor_set_exitcode(-1);
         return -1;
     }
     if (static_cast<size_t>(n) >= room) {

@@ -7,11 +7,11 @@
 // The kernels need every general register: builds that reserve some (sanitizers, no
 // optimisation) take the portable code instead.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KOR_KIT_NO_ASM 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
 #define KOR_KIT_NO_ASM 1
 #endif
 

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -65,13 +66,24 @@ namespace {
 
 // Fetched once per process: an implicit fetch on every start would cost more than hashing a
 // short message. OpenSSL owns the fetched objects; they stay referenced until the process ends.
+// Threads may fetch at once: the first fetch stored wins, a later one is given back.
+template <typename T, void (*release)(T *)>
+T *keep_first(std::atomic<T *> &slot, T *fetched) {
+    T *kept = nullptr;
+    if (!fetched || slot.compare_exchange_strong(kept, fetched, std::memory_order_acq_rel))
+        return fetched;
+    release(fetched);
+    return kept;
+}
+
 const EVP_MD *fetched_digest(digest_kind kind) {
-    static EVP_MD *cache[kDigestKinds] = {};
+    static std::atomic<EVP_MD *> cache[kDigestKinds] = {};
     auto i = static_cast<size_t>(kind);
     if (i >= kDigestKinds || !openssl_initialise()) return nullptr;
     openssl_caches_ready();
-    if (!cache[i]) cache[i] = EVP_MD_fetch(nullptr, digest_name(kind), nullptr);
-    return cache[i];
+    if (EVP_MD *md = cache[i].load(std::memory_order_acquire)) return md;
+    return keep_first<EVP_MD, EVP_MD_free>(cache[i],
+                                           EVP_MD_fetch(nullptr, digest_name(kind), nullptr));
 }
 
 enum class aes_mode : uint8_t { ecb, ctr, gcm };
@@ -82,13 +94,14 @@ const EVP_CIPHER *fetched_cipher(aes_mode mode, size_t key_bytes) {
         {"AES-128-CTR", "AES-192-CTR", "AES-256-CTR"},
         {"AES-128-GCM", "AES-192-GCM", "AES-256-GCM"},
     };
-    static EVP_CIPHER *cache[3][3] = {};
+    static std::atomic<EVP_CIPHER *> cache[3][3] = {};
     if (!openssl_aes_key_size_ok(key_bytes) || !openssl_initialise()) return nullptr;
     openssl_caches_ready();
     auto m = static_cast<size_t>(mode);
     size_t k = (key_bytes - 16) / 8;
-    if (!cache[m][k]) cache[m][k] = EVP_CIPHER_fetch(nullptr, names[m][k], nullptr);
-    return cache[m][k];
+    if (EVP_CIPHER *cipher = cache[m][k].load(std::memory_order_acquire)) return cipher;
+    return keep_first<EVP_CIPHER, EVP_CIPHER_free>(cache[m][k],
+                                                   EVP_CIPHER_fetch(nullptr, names[m][k], nullptr));
 }
 
 // Feeds in to an encryption context; out == nullptr feeds additional authenticated data.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kit/openssl.h"
 
@@ -25,13 +26,16 @@ struct alignas(16) block_header {
     size_t size;
 };
 
-const openssl_heap *loan = nullptr;  // the heap lent, whose blocks are listed
-bool whole_loan = false;             // new blocks come from the loan outside scopes too
-int context_scopes = 0;
-block_header *lent_blocks = nullptr;
-size_t lent_bytes = 0;
+// A loan is the calling thread's: OpenSSL allocates on the thread that calls
+// it, so the blocks of each thread's run come from that run's heap.
+thread_local const openssl_heap *loan = nullptr;  // the heap lent, whose blocks are listed
+thread_local bool whole_loan = false;  // new blocks come from the loan outside scopes too
+thread_local int context_scopes = 0;
+thread_local block_header *lent_blocks = nullptr;
+thread_local size_t lent_bytes = 0;
 
-bool filling_caches = false;  // the caches come from the C library whatever is lent
+// While this thread fills the caches, they come from the C library whatever is lent.
+thread_local bool filling_caches = false;
 
 const openssl_heap *allocating_heap() {
     return loan && !filling_caches && (whole_loan || context_scopes > 0) ? loan : nullptr;
@@ -164,7 +168,13 @@ bool install() {
            openssl_initialise();
 }
 
-bool caches_filled = false;
+std::once_flag caches_filled;
+
+void fill_caches_from_the_c_library() {
+    filling_caches = true;
+    fill_caches();
+    filling_caches = false;
+}
 
 }  // namespace
 
@@ -206,12 +216,11 @@ size_t openssl_heap_bytes() {
 // Filling the caches starts OpenSSL's provider machinery, a run's worth of
 // work: it happens once, when a run with a whole heap lent first uses
 // OpenSSL, and not at all in a process that never lends one.
+// Other threads wait for the one that fills them; the filling thread's own
+// calls from inside return at once.
 void openssl_caches_ready() {
-    if (caches_filled || !loan || !whole_loan) return;
-    caches_filled = true;
-    filling_caches = true;
-    fill_caches();
-    filling_caches = false;
+    if (filling_caches || !loan || !whole_loan) return;
+    std::call_once(caches_filled, fill_caches_from_the_c_library);
 }
 
 }  // namespace kor::kit

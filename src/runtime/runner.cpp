@@ -4,14 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/stream.h"
 #include "runtime/library.h"
-#include "runtime/process.h"
 
 namespace {
 
@@ -21,38 +19,6 @@ namespace {
 constexpr size_t OUTPUT_LIMIT = size_t(64) << 20;
 constexpr size_t LOG_LIMIT = size_t(16) << 20;
 constexpr size_t FAILURE_LIMIT = 4096;
-
-// What the process-wide state of the old entry points was before a runner
-// borrowed it; restored after.
-struct process_state {
-    kor_settings settings;
-    int verbosity;
-    int color;
-    int exitcode;
-};
-
-process_state save_process_state() {
-    return {SETTINGS, get_debug(), get_color(), EXITCODE};
-}
-
-void restore_process_state(const process_state &s) {
-    SETTINGS = s.settings;
-    set_debug(s.verbosity);
-    set_color(s.color);
-    EXITCODE = s.exitcode;
-}
-
-// A runner's settings start from the defaults, whatever earlier runs of the
-// old entry points left; log lines never carry colour.
-bool apply_runner_conf(const char *conf) {
-    SETTINGS = kor_settings{};
-    set_debug(1);
-    set_color(0);
-    bool ok = kor_configure(conf);
-    SETTINGS.color = 0;
-    set_color(0);
-    return ok;
-}
 
 // A copy with a NUL after it; nullptr (and *bad) for text that holds a zero byte.
 char *copy_text(const char *text, size_t n, bool *bad) {
@@ -79,7 +45,7 @@ const char *sink_text(const kor_sink &sink, size_t *len) {
 }  // namespace
 
 struct korrin_runner {
-    char *conf;  // NUL-terminated, or nullptr for none
+    kor_settings settings;  // parsed once from the configuration string
     kor_sink out;
     kor_sink logs;
     kor_sink failure;
@@ -120,17 +86,34 @@ struct run_request {
     kor_input data;
 };
 
-// One run in a fresh context, the runner's sinks in place of the standard streams.
+// Parses conf into the runner's settings, from the defaults (not from what the
+// old entry points keep): the lines it logs are dropped, and the log lines of
+// its runs never carry colour.
+bool parse_conf(korrin_runner *r, const char *conf) {
+    r->settings = kor_settings{};
+    if (!conf) return true;
+    kor_sink dropped{nullptr, 0, 0, 0, 0};
+    kor_bind_sinks(&dropped, &dropped, nullptr);
+    kor_bind_settings(&r->settings);
+    bool accepted = kor_conf_parse(conf) == 1;
+    kor_bind_settings(nullptr);
+    kor_bind_sinks(nullptr, nullptr, nullptr);
+    kor_sink_release(&dropped);
+    r->settings.color = 0;
+    return accepted;
+}
+
+// One run in a fresh context under the runner's settings, its sinks in place
+// of the standard streams and its exit code where exitcode(n) writes.
 int run_in_context(korrin_runner *r, const run_request &q) {
-    if (!apply_runner_conf(r->conf)) return KORRIN_ERROR_CONFIG;
-    EXITCODE = 0;
+    kor_prepare_libraries();
     kor_context *ctx = kor_init_configured(q.keys, q.data);
     if (!ctx) return KORRIN_ERROR_MEMORY;
     int failed = q.kind == KORRIN_KORSCRIPT ? kor_exec_korscript(ctx, q.script)
                                             : kor_exec_script(ctx, q.script);
     bool limited = ctx->limit_reached;
     kor_teardown(ctx);
-    r->exit_code = q.kind == KORRIN_KORSCRIPT ? failed : EXITCODE;
+    if (q.kind == KORRIN_KORSCRIPT) r->exit_code = failed;
     if (r->out.overflowed) return KORRIN_ERROR_LIMIT;
     if (failed) return limited ? KORRIN_ERROR_LIMIT : KORRIN_ERROR_SCRIPT;
     return KORRIN_OK;
@@ -149,21 +132,13 @@ KORRIN_API int korrin_runner_create(const char *conf, size_t conf_len, korrin_ru
     r->logs.limit = LOG_LIMIT;
     r->failure.limit = FAILURE_LIMIT;
     bool bad = false;
-    r->conf = copy_text(conf, conf_len, &bad);
-    if (bad || (conf && conf_len && !r->conf)) {
+    char *text = copy_text(conf, conf_len, &bad);
+    if (!bad && conf && conf_len && !text) {
         korrin_runner_free(r);
-        return bad ? KORRIN_ERROR_CONFIG : KORRIN_ERROR_MEMORY;
+        return KORRIN_ERROR_MEMORY;
     }
-    bool accepted;
-    {
-        std::lock_guard<std::mutex> lock(kor_process_mutex());
-        process_state saved = save_process_state();
-        kor_sink discarded{nullptr, 0, 0, 0, 0};
-        kor_bind_sinks(&discarded, &discarded, nullptr);
-        accepted = apply_runner_conf(r->conf);
-        kor_bind_sinks(nullptr, nullptr, nullptr);
-        restore_process_state(saved);
-    }
+    bool accepted = !bad && parse_conf(r, text);
+    std::free(text);
     if (!accepted) {
         korrin_runner_free(r);
         return KORRIN_ERROR_CONFIG;
@@ -174,7 +149,6 @@ KORRIN_API int korrin_runner_create(const char *conf, size_t conf_len, korrin_ru
 
 KORRIN_API void korrin_runner_free(korrin_runner *runner) {
     if (!runner) return;
-    std::free(runner->conf);
     kor_sink_release(&runner->out);
     kor_sink_release(&runner->logs);
     kor_sink_release(&runner->failure);
@@ -201,15 +175,13 @@ KORRIN_API int korrin_runner_run(korrin_runner *runner, int kind, const char *sc
         return bad ? KORRIN_ERROR_ARGUMENT : KORRIN_ERROR_MEMORY;
     }
     run_request q{kind, text, {keys, keys ? keys_len : 0}, {data, data ? data_len : 0}};
-    int status;
-    {
-        std::lock_guard<std::mutex> lock(kor_process_mutex());
-        process_state saved = save_process_state();
-        kor_bind_sinks(&runner->out, &runner->logs, &runner->failure);
-        status = run_in_context(runner, q);
-        kor_bind_sinks(nullptr, nullptr, nullptr);
-        restore_process_state(saved);
-    }
+    kor_bind_settings(&runner->settings);
+    kor_bind_exitcode(&runner->exit_code);
+    kor_bind_sinks(&runner->out, &runner->logs, &runner->failure);
+    int status = run_in_context(runner, q);
+    kor_bind_sinks(nullptr, nullptr, nullptr);
+    kor_bind_exitcode(nullptr);
+    kor_bind_settings(nullptr);
     std::free(text);
     if (status == KORRIN_OK) {
         kor_sink_clear(&runner->failure);
