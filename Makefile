@@ -6,7 +6,7 @@ ASAN_BUILD ?= out/asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build example test test-asan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check \
+.PHONY: all deps configure build example test test-asan test-tsan test-clang bench install clean fuzz fuzz-ci fuzz-build ct-check \
         wasm js-tests test-js test-playground playground bench-wasm
 
 all: build example
@@ -65,6 +65,18 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The tests of many runs at once, under ThreadSanitizer, in their own tree.
+TSAN_BUILD ?= out/tsan
+TSAN_TESTS = korrin_runner_threads_test korrin_runner_test korrin_capi_test
+
+$(TSAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_TSAN=ON -DKORRIN_BENCH=OFF
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --test-dir $(TSAN_BUILD) --output-on-failure -R '^(runtime/runner_threads|capi/runner|capi)$$'
 
 # The same tests built with clang (installed when missing), in their own tree.
 CLANG_BUILD ?= out/clang

@@ -32,6 +32,20 @@ target_compile_options(korrin_runner_test PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(korrin_runner_test PRIVATE korrin_shared)
 add_test(NAME capi/runner COMMAND korrin_runner_test)
 
+# Runners on many threads at once, and a runner used for many runs.
+find_package(Threads REQUIRED)
+foreach(name runner_threads runner_memory)
+    add_executable(korrin_${name}_test ${CMAKE_SOURCE_DIR}/tests/runtime/${name}_test.cpp)
+    target_include_directories(korrin_${name}_test PRIVATE ${CMAKE_SOURCE_DIR}/include)
+    target_compile_options(korrin_${name}_test PRIVATE ${KORRIN_WARNINGS})
+    target_link_libraries(korrin_${name}_test PRIVATE korrin_shared Threads::Threads)
+endforeach()
+add_test(NAME runtime/runner_threads COMMAND korrin_runner_threads_test)
+# Resident memory means little under a sanitizer's own bookkeeping.
+if(NOT KORRIN_SANITIZE AND NOT KORRIN_TSAN)
+    add_test(NAME runtime/runner_memory COMMAND korrin_runner_memory_test 10000)
+endif()
+
 # The example of korrin.h and the README, built and run as a user would.
 add_executable(korrin_runner_example ${CMAKE_SOURCE_DIR}/examples/c/runner_example.c)
 target_include_directories(korrin_runner_example PRIVATE ${CMAKE_SOURCE_DIR}/include)
