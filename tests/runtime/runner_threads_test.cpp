@@ -15,11 +15,14 @@
 
 namespace {
 
+// A seed of its own per n; odd ones run in the fixed pool with wiping on, so
+// that pools and their lent heaps serve several threads at once too.
 std::string seed_conf(int n) {
     char hex[129];
     for (int i = 0; i < 128; i++) hex[i] = "0123456789abcdef"[(i * 7 + n * 13) % 16];
     hex[128] = 0;
-    return std::string("debug=0,rngseed=hex:") + hex;
+    return std::string(n % 2 ? "debug=0,memmanager=lw,memwipe=1," : "debug=0,") +
+           "rngseed=hex:" + hex;
 }
 
 const char keypair[] =
