@@ -197,6 +197,8 @@ void openssl_use_heap(const openssl_heap *heap) {
 
 void openssl_use_heap_for_contexts(const openssl_heap *heap) {
     openssl_use_heap(nullptr);
+    // The thread's error queue, like the caches, from the C library.
+    if (heap) ERR_clear_error();
     loan = heap;
     whole_loan = false;
 }
