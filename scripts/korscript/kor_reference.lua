@@ -269,13 +269,57 @@ local function errors_in(body, errors, seen)
     end
 end
 
+-- The parameter names of a helper, from its definition line.
+local function helper_parameters(helper)
+    local list = string.match(helper, '^[^\n]-function [%w_.]+%(([^)]*)%)') or ''
+    local names = {}
+    for name in string.gmatch(list, '[%a_][%w_]*') do names[#names + 1] = name end
+    return names
+end
+
+-- The arguments of a call, split at the outer commas.
+local function call_arguments(arguments)
+    local list, depth, start = {}, 0, 1
+    for i = 1, #arguments do
+        local c = string.sub(arguments, i, i)
+        if c == '(' or c == '{' then
+            depth = depth + 1
+        elseif c == ')' or c == '}' then
+            depth = depth - 1
+        elseif c == ',' and depth == 0 then
+            list[#list + 1] = trim(string.sub(arguments, start, i - 1))
+            start = i + 1
+        end
+    end
+    list[#list + 1] = trim(string.sub(arguments, start))
+    return list
+end
+
 -- Helpers a statement calls that are defined by name in its own module or
--- in the statement support module: their errors are the statement's too.
-local function helper_errors(body, module, errors, seen)
-    for name in string.gmatch(body, '([%a_][%w_]*)%(') do
+-- in the statement support module, and the helpers they call: their errors
+-- are the statement's too, with the helper's parameters named as the call
+-- passed them.
+local function helper_errors(body, module, errors, seen, depth)
+    for name, open_at in string.gmatch(body, '([%a_][%w_]*)()%(') do
+        local arguments = string.match(body, '^%b()', open_at) or '()'
         local helper = named_body(module, name) or named_body('korscript_statement_support', name)
         if helper and not string.find(body, 'function ' .. name .. '%(', 1) then
-            errors_in(helper, errors, seen)
+            local own, own_seen = {}, {}
+            errors_in(helper, own, own_seen)
+            if depth < 2 then helper_errors(helper, module, own, own_seen, depth + 1) end
+            local given = call_arguments(string.sub(arguments, 2, -2))
+            local renamed = {}
+            for i, parameter in ipairs(helper_parameters(helper)) do
+                if given[i] and string.match(given[i], '^[%a_][%w_]*$') then
+                    renamed[parameter] = given[i]
+                end
+            end
+            for _, message in ipairs(own) do
+                local text = string.gsub(message, '<([%a_][%w_]*)>', function(p)
+                    return '<' .. (renamed[p] or p) .. '>'
+                end)
+                add_unique(errors, seen, text)
+            end
         end
     end
 end
@@ -343,7 +387,7 @@ local function describe(block, sentence, fn, module)
     if body then
         local seen = {}
         errors_in(body, entry.errors, seen)
-        helper_errors(body, defined_in, entry.errors, seen)
+        helper_errors(body, defined_in, entry.errors, seen, 1)
         reads, writes = places(body, slots)
     end
     block_places(block, slots, reads, writes)
