@@ -356,11 +356,14 @@ int check_mode(kor_context *ctx) {
     return status;
 }
 
-int run_script(kor_context *ctx) {
+// A side-loaded library runs first, in the protected child when there is one.
+int run_script(kor_context *ctx, const char *lib, const char *lib_chunk_name) {
     static char name[NAME_BUFFER];
     chunk_name(name, opts.script_name);
     kor_set_korscript_source(ctx, file_display_name(opts.script_name));
-    if (SETTINGS.seccomp) return run_protected(ctx, opts.script, name, opts.korscript);
+    if (SETTINGS.seccomp)
+        return run_protected(ctx, {lib, lib_chunk_name, opts.script, name, opts.korscript});
+    if (lib) kor_exec_script_named(ctx, lib, lib_chunk_name);
     if (opts.korscript) return kor_exec_korscript(ctx, opts.script);
     return kor_exec_script_named(ctx, opts.script, name);
 }
@@ -395,6 +398,13 @@ int main(int argc, char **argv) {
     kor_input keys{nullptr, 0}, data{nullptr, 0};
     if (*opts.keys_name) keys = {opts.keys, load_named("KEYS", opts.keys_name, opts.keys)};
     if (*opts.data_name) data = {opts.data, load_named("DATA", opts.data_name, opts.data)};
+    if (opts.interactive && SETTINGS.seccomp) {
+        // The console reads, allocates and talks to the terminal as it goes, which the filter
+        // of protected mode forbids: refused rather than run unprotected.
+        error(nullptr, "%s",
+              "protected mode (seccomp=1) is not available in the interactive console");
+        finish(EXIT_USAGE);
+    }
     if (opts.interactive) finish(run_console(keys, data));
     log_configuration();
 
@@ -408,15 +418,14 @@ int main(int argc, char **argv) {
     if (*opts.scenario) document_scenario(ctx);
     if (opts.reference) finish(reference_mode(ctx));
     if (opts.check) finish(check_mode(ctx));
+    static char lib_chunk_name[NAME_BUFFER];
     if (*opts.lib_name) {
         notice(nullptr, "Side loading library: %s", opts.lib_name);
         load_text_file(opts.lib, opts.lib_name);
-        static char name[NAME_BUFFER];
-        chunk_name(name, opts.lib_name);
-        kor_exec_script_named(ctx, opts.lib, name);
+        chunk_name(lib_chunk_name, opts.lib_name);
     }
     load_script();
-    int status = run_script(ctx);
+    int status = run_script(ctx, *opts.lib_name ? opts.lib : nullptr, lib_chunk_name);
     if (status != 0 && !SETTINGS.seccomp) {
         hint_korscript(ctx);
         finish(EXIT_REFUSED);

@@ -64,8 +64,7 @@ void prepare_for_filter() {
     _exit(status);
 }
 
-[[noreturn]] void run_child(kor_context *ctx, const char *script, const char *chunk_name,
-                            bool korscript) {
+[[noreturn]] void run_child(kor_context *ctx, const protected_program &program) {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         error(nullptr, "Seccomp fail to set no_new_privs: %s", std::strerror(errno));
         end_child(1);
@@ -76,8 +75,10 @@ void prepare_for_filter() {
         end_child(1);
     }
     act(nullptr, "%s", "starting execution.");
-    int failed = korscript ? kor_exec_korscript(ctx, script)
-                           : kor_exec_script_named(ctx, script, chunk_name);
+    // A library runs under the filter too, as an unprotected run side-loads it.
+    if (program.lib) kor_exec_script_named(ctx, program.lib, program.lib_chunk_name);
+    int failed = program.korscript ? kor_exec_korscript(ctx, program.script)
+                                   : kor_exec_script_named(ctx, program.script, program.chunk_name);
     if (failed) end_child(1);
     kor_teardown(ctx);
     end_child(0);
@@ -106,7 +107,7 @@ int wait_for(pid_t child) {
 
 }  // namespace
 
-int run_protected(kor_context *ctx, const char *script, const char *chunk_name, bool korscript) {
+int run_protected(kor_context *ctx, const protected_program &program) {
     act(nullptr, "%s", "protected mode (seccomp isolation) activated");
     // Whatever sits in a stdio buffer would otherwise be written by both processes.
     std::fflush(nullptr);
@@ -115,6 +116,6 @@ int run_protected(kor_context *ctx, const char *script, const char *chunk_name, 
         error(nullptr, "Seccomp fail to fork: %s", std::strerror(errno));
         return 1;
     }
-    if (child == 0) run_child(ctx, script, chunk_name, korscript);
+    if (child == 0) run_child(ctx, program);
     return wait_for(child);
 }

@@ -26,6 +26,22 @@ if [ "${KORRIN_SANITIZED:-}" = 1 ]; then
 fi
 expect_stdout "before" "what the child printed before the forbidden call reaches standard output"
 
+# A side-loaded library runs in the child, under the filter: its allocations that need the kernel
+# kill the child, and the script after it never runs.
+echo 'print("script ran")' >"$work/after.lua"
+run -c seccomp=1,memmanager=sys,debug=1 -l "$work/hungry.lua" "$work/after.lua"
+expect_status 1 "a library killed by the filter makes the command fail"
+expect_stderr "Execution interrupted by signal 31." "the library ran in the protected child"
+expect_no_stderr "script ran" "the script does not run after the library was killed"
+grep -qF "script ran" "$work/out" && fail "the script ran after the library was killed"
+
+# The console cannot run under the filter: protected mode there is refused, not dropped.
+run_stdin 'print("unprotected")' -i -c seccomp=1,memmanager=lw
+expect_status 2 "the console refuses protected mode"
+expect_stderr "protected mode (seccomp=1) is not available in the interactive console" \
+    "the refusal says why"
+grep -qF "unprotected" "$work/out" && fail "the console ran without the filter"
+
 # A permitted run: its output reaches standard output before the parent's notice.
 echo 'print("protected hello")' >"$work/hello.lua"
 set +e
