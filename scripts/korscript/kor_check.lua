@@ -32,11 +32,40 @@ local function nearest_statements(registry, sentence)
         return a.text < b.text
     end)
     local limit = math.max(4, #wanted // 3)
-    local near = {}
+    local near, texts = {}, {}
     for i = 1, math.min(2, #scored) do
-        if scored[i].distance <= limit then near[#near + 1] = '"' .. scored[i].text .. '"' end
+        if scored[i].distance <= limit then
+            near[#near + 1] = '"' .. scored[i].text .. '"'
+            texts[#texts + 1] = scored[i].text
+        end
     end
-    return near
+    return near, texts
+end
+
+-- The column of the first word of a sentence that the nearest statement
+-- does not have in its place, found in the line as written; nil when the
+-- line does not show it.
+local function differing_column(line, sentence, statement)
+    local mine, theirs = strtok(string.lower(sentence)), strtok(string.lower(statement))
+    for i, word in ipairs(mine) do
+        if word ~= theirs[i] and word ~= "''" then
+            local lower = string.lower(line)
+            local at = 1
+            -- The word as a whole word, outside the quoted arguments.
+            local masked = string.gsub(lower, "'[^']*'", function(q) return string.rep(' ', #q) end)
+            while true do
+                local from, to = string.find(masked, word, at, true)
+                if not from then return nil end
+                local before = from == 1 and ' ' or string.sub(masked, from - 1, from - 1)
+                local after = string.sub(masked, to + 1, to + 1)
+                if string.find(before, '%s') and (after == '' or string.find(after, '%s')) then
+                    return from
+                end
+                at = to + 1
+            end
+        end
+    end
+    return nil
 end
 
 -- Where a sentence is registered elsewhere: another block of the loaded
@@ -154,7 +183,7 @@ function check.program(text)
                         if not matches(KOR[state .. '_steps'], sentence) and not ignorable then
                             unmatched[#unmatched + 1] = {
                                 line = number, column = column, block = state,
-                                sentence = sentence, text = trim(line),
+                                sentence = sentence, text = line,
                             }
                             problem(number, column, nil)
                         end
@@ -187,8 +216,11 @@ function check.program(text)
             if hint then
                 message = message .. '; ' .. hint
             else
-                local near = nearest_statements(KOR[u.block .. '_steps'], u.sentence)
-                if #near > 0 then message = message .. '; did you mean ' .. table.concat(near, ' or ') .. ' ?' end
+                local near, texts = nearest_statements(KOR[u.block .. '_steps'], u.sentence)
+                if #near > 0 then
+                    message = message .. '; did you mean ' .. table.concat(near, ' or ') .. ' ?'
+                    p.column = differing_column(u.text, u.sentence, texts[1]) or p.column
+                end
             end
             p.message = message
         end

@@ -98,7 +98,7 @@ done <<'EXPECTED'
 2:10: Rule invalid: unknown setting 'trsut', the nearest known is 'trust'
 3:6: unknown rule "output encodnig"; did you mean "rule output encoding" ?
 4:1: a program starts with Given (after its Rule and Scenario lines), not with When
-6:1: no statement matches "create the hash of '' usin ''"; did you mean "create the hash of '' using ''"
+6:33: no statement matches "create the hash of '' usin ''"; did you mean "create the hash of '' using ''"
 7:1: no statement matches "create the keypair"; this sentence belongs to Scenario 'ecdh'
 10:1: Given cannot follow the Then block: the blocks are Rule, Scenario, Given, When, Then, in this order
 11:1: not a Korscript line
