@@ -14,21 +14,32 @@ grep -q 'openssl pkeyutl -verify' "$work/verify.sh" || fail "docs/lua.md holds t
 korrin=$(cd "$(dirname "$korrin")" && pwd)/$(basename "$korrin")
 cd "$work"
 printf 'The price is 120 and the buyer is Bob.' >msg
-# Several signatures, so that r and s with a high first byte (a zero byte in
-# front in DER) and with a low one both occur.
+# Signatures whose r has a high first byte (a zero byte in front in DER), a
+# zero first byte (dropped in DER), and any: the nonce is drawn until the
+# wanted form turns up.
 cat >sign.lua <<'LUA'
+local wanted = KEYS
 local kp = ECDH.keygen()
-local sig = ECDH.sign(kp.private, DATA)
-print(kp.public:hex()) print(sig.r:hex()) print(sig.s:hex())
+for _ = 1, 100000 do
+    local sig = ECDH.sign(kp.private, DATA, OCTET.random(32))
+    local r = sig.r:hex()
+    if wanted == 'any' or (wanted == 'high' and r:match('^[89a-f]'))
+        or (wanted == 'zero' and r:match('^00')) then
+        print(kp.public:hex()) print(r) print(sig.s:hex())
+        return
+    end
+end
+error('no signature of the wanted form')
 LUA
-for i in 1 2 3 4 5 6; do
-    "$korrin" -c debug=0 -a msg sign.lua >signed || { fail "signing"; break; }
+for form in high zero any any; do
+    printf '%s' "$form" >form
+    "$korrin" -c debug=0 -k form -a msg sign.lua >signed || { fail "signing ($form)"; break; }
     sed -n 1p signed >pub.hex; sed -n 2p signed >r.hex; sed -n 3p signed >s.hex
-    (bash verify.sh >verified 2>&1) || fail "openssl refuses a signature of ECDH.sign ($i): $(cat verified)"
-    grep -qF "Signature Verified Successfully" verified || fail "openssl verifies ($i)"
+    (bash verify.sh >verified 2>&1) || fail "openssl refuses a signature of ECDH.sign ($form): $(cat verified)"
+    grep -qF "Signature Verified Successfully" verified || fail "openssl verifies ($form)"
     printf 'The price is 121 and the buyer is Bob.' >msg.other
     cp msg msg.kept; cp msg.other msg
-    ! bash verify.sh >refused 2>&1 || fail "openssl accepts the signature for another message ($i)"
+    ! bash verify.sh >refused 2>&1 || fail "openssl accepts the signature for another message ($form)"
     cp msg.kept msg
 done
 cd - >/dev/null
