@@ -166,9 +166,18 @@ file(WRITE ${KORRIN_LUA_DIR}/patched/lauxlib.c
 
 # A lead byte announcing more than three continuation bytes (F8 to FF) is
 # refused before its bits are shifted past the width of the integer.
-korrin_patch_lua(lutf8lib.c
+file(READ ${LUA_SRC}/lutf8lib.c text)
+korrin_lua_replace(text lutf8lib.c
     "    res |= ((c & 0x7F) << (count * 5));  /* add first byte */"
     "    if (count > 3) return NULL;  /* no code point has that many bytes */\n    res |= ((c & 0x7F) << (count * 5));  /* add first byte */")
+# The length of a text walks it; code points are values returned.
+korrin_lua_replace(text lutf8lib.c
+    "  while (posi <= posj) {\n    const char *s1 = utf8_decode(s + posi, NULL);"
+    "  if (posi <= posj) kor_count_work(L, (unsigned long long)(posj - posi) / 1024);\n  while (posi <= posj) {\n    const char *s1 = utf8_decode(s + posi, NULL);")
+korrin_lua_replace(text lutf8lib.c
+    "  n = (int)(pose -  posi) + 1;\n"
+    "  n = (int)(pose -  posi) + 1;\n  kor_count_work(L, (unsigned long long)n);\n")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lutf8lib.c "${KORRIN_WORK_DECL}${text}")
 
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib

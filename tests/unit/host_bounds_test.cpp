@@ -53,6 +53,8 @@ const bounded_case cases[] = {
      "maxinstructions=100000", "Instruction limit reached"},
     {"copies of long texts", "local s = string.rep('x', 4000000) while true do s:upper() end",
      "maxinstructions=100000", "Instruction limit reached"},
+    {"lengths of long texts", "local s = string.rep('x', 4000000) while true do utf8.len(s) end",
+     "maxinstructions=100000", "Instruction limit reached"},
     {"hashes of long byte strings",
      "local o = OCTET.zero(4000000) local h = HASH.new('sha512') while true do h:process(o) end",
      "maxinstructions=100000", "Instruction limit reached"},
