@@ -1,7 +1,8 @@
 # Builds the Lua 5.3.6 interpreter from its pristine source tarball, compiled
 # as C++ so that script errors unwind native destructors. Hooks are woven into
 # copies of the sources: the string-hash seed comes from the run's generator,
-# freed short strings can be overwritten before their memory is released, the
+# freed strings can be overwritten and freed userdata are cleared before their
+# memory is released, the
 # collector counts the objects it finalizes, the loader of precompiled chunks
 # copies fields straight out of its buffer, every step of the pattern matcher
 # counts toward a run's instruction bound, finalizers keep the count hook of
@@ -53,7 +54,15 @@ file(WRITE ${KORRIN_LUA_DIR}/patched/lstate.c "unsigned int kor_lua_hash_seed(vo
 file(READ ${LUA_SRC}/lgc.c text)
 korrin_lua_replace(text lgc.c
     "      luaS_remove(L, gco2ts(o));  /* remove it from hash table */"
-    "      kor_lua_wipe_short_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
+    "      kor_lua_wipe_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
+korrin_lua_replace(text lgc.c
+    "      luaM_freemem(L, o, sizelstring(gco2ts(o)->u.lnglen));"
+    "      kor_lua_wipe_string(getstr(gco2ts(o)), gco2ts(o)->u.lnglen);\n      luaM_freemem(L, o, sizelstring(gco2ts(o)->u.lnglen));")
+# The memory of every userdata is cleared before it goes back: native objects hold keys,
+# scalars and points inline, whether or not their class has a collector function.
+korrin_lua_replace(text lgc.c
+    "    case LUA_TUSERDATA: luaM_freemem(L, o, sizeudata(gco2u(o))); break;"
+    "    case LUA_TUSERDATA:\n      kor_lua_wipe_userdata(getudatamem(gco2u(o)), gco2u(o)->len);\n      luaM_freemem(L, o, sizeudata(gco2u(o))); break;")
 korrin_lua_replace(text lgc.c
     "  setgcovalue(L, &v, udata2finalize(g));"
     "  kor_lua_count_finalized();\n  setgcovalue(L, &v, udata2finalize(g));")
@@ -63,7 +72,7 @@ korrin_lua_replace(text lgc.c
     "    L->allowhook = 0;  /* stop debug hooks during GC metamethod */"
     "    /* hooks stay on: the instruction bound is a count hook */")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
-    "#include <stddef.h>\nvoid kor_lua_wipe_short_string(char *s, size_t len);\nvoid kor_lua_count_finalized(void);\n${text}")
+    "#include <stddef.h>\nvoid kor_lua_wipe_string(char *s, size_t len);\nvoid kor_lua_wipe_userdata(void *p, size_t len);\nvoid kor_lua_count_finalized(void);\n${text}")
 
 # Loading a precompiled chunk reads many small fields from one buffer: they
 # are copied straight out of it when it holds them, as the general reader

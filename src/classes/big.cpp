@@ -49,9 +49,11 @@ big_storage *storage_of(big *b) {
     return reinterpret_cast<big_storage *>(b);
 }
 
+// Limbs are cleared before they are released, and with wiping on a single value takes the
+// runtime random table on top, so that the freed block keeps no trace of the value.
 void release_single(big *b) {
     if (!b->val) return;
-    // The runtime random table, so that the released limbs keep no trace of the value.
+    kor::kit::wipe_zero(b->val, sizeof(big384));
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(b->val, sizeof(big384), runtime_random256, sizeof runtime_random256,
                                kWipeOffset);
@@ -60,7 +62,7 @@ void release_single(big *b) {
 
 void release_double(big *b) {
     if (!b->dval) return;
-    if (SETTINGS.memwipe) kor::kit::wipe_zero(b->dval, sizeof(dbig384));
+    kor::kit::wipe_zero(b->dval, sizeof(dbig384));
     b->dval = nullptr;
 }
 
@@ -540,7 +542,7 @@ int big_info(lua_State *L) {
     return 1;
 }
 
-// The collector: wipe when configured, then release the limbs.
+// The collector: wipe, then release the limbs.
 int big_gc(lua_State *L) {
     big *b = big_test(L, 1);
     if (!b || !object_collect(L, b, kBigClass)) return 0;

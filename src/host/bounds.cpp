@@ -133,6 +133,10 @@ void kor_unbound_instructions(lua_State *L) {
     if (L) lua_sethook(L, nullptr, 0, 0);
 }
 
+size_t bounded_block_size(const void *block) {
+    return size_of(const_cast<void *>(block));
+}
+
 kor_memory *bounded_memory_init(uint64_t max_bytes) {
     auto *record = static_cast<bounded_memory *>(std::malloc(sizeof(bounded_memory)));
     if (!record) return nullptr;

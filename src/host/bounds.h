@@ -32,3 +32,5 @@ void kor_unbound_instructions(lua_State *L);
 
 // The system manager with a ceiling on the bytes live at once.
 kor_memory *bounded_memory_init(uint64_t max_bytes);
+// The bytes a block of the bounded manager was asked for.
+size_t bounded_block_size(const void *block);

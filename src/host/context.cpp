@@ -15,6 +15,7 @@
 #include "kit/hex.h"
 #include "kit/openssl.h"
 #include "kit/openssl_memory.h"
+#include "kit/wipe.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -35,16 +36,27 @@ void restore_verbosity() {
     set_debug(verbosity_outside_run);
 }
 
-kor_memory *choose_memory_manager() {
+kor_memory *open_memory_manager(size_t (**block_size)(const void *)) {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
-        if (SETTINGS.maxmemory > 0)
+        if (SETTINGS.maxmemory > 0) {
+            *block_size = bounded_block_size;
             return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
+        }
+        *block_size = kor_memory_libc_block_size;
         return libc_memory_init();
     }
     notice(nullptr, "%s", "Memory manager selected: lightweight");
+    *block_size = kor_memory_pool_block_size;
     return lw_memory_init(SETTINGS.lwpoolsize > 0 ? static_cast<size_t>(SETTINGS.lwpoolsize)
                                                   : KOR_POOL_SIZE);
+}
+
+// With memory wiping on, the manager overwrites every block it releases.
+kor_memory *choose_memory_manager() {
+    size_t (*block_size)(const void *) = nullptr;
+    kor_memory *record = open_memory_manager(&block_size);
+    return SETTINGS.memwipe ? kor_memory_wipe_releases(record, block_size) : record;
 }
 
 void choose_formatter(kor_context *ctx) {
@@ -163,7 +175,7 @@ void release_context(kor_context *ctx, bool report) {
     if (ctx->rng) rng_free(ctx->rng);
     ctx->rng = nullptr;
     if (report) func(nullptr, "%s", "kor free");
-    kor_memory_wipe(ctx->seed, sizeof ctx->seed);
+    kor::kit::wipe_zero(ctx->seed, sizeof ctx->seed);
     kor_memory *mem = ctx->mem;
     mem->release(ctx);
     kor_memory_release_record(mem);

@@ -1,5 +1,5 @@
 // Hooks woven into the interpreter: its string-hash seed, the wiping of
-// freed short strings, the count of objects handed to their finalizers, and
+// freed strings and userdata, the count of objects handed to their finalizers, and
 // how objects hash as keys and show when printed.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "host/context.h"
 #include "host/memory.h"
 #include "host/random.h"
+#include "kit/wipe.h"
 
 // The hash seed is the generator's next four bytes, the first in the lowest
 // eight bits, so one configured seed gives one traversal order of tables.
@@ -18,11 +19,16 @@ unsigned int kor_lua_hash_seed(void) {
     return seed;
 }
 
-void kor_lua_wipe_short_string(char *s, size_t len) {
+// With memory wiping on, a string the collector frees takes the runtime random table from
+// byte 22 on (byte 22 + i at index i, wrapping past the end of the table).
+void kor_lua_wipe_string(char *s, size_t len) {
     if (!Z || !SETTINGS.memwipe) return;
-    volatile char *p = s;
-    for (size_t i = 0; i < len && 22 + i < sizeof runtime_random256; i++)
-        p[i] = static_cast<char>(runtime_random256[22 + i]);
+    kor::kit::wipe_pattern(s, len, runtime_random256, sizeof runtime_random256, 22);
+}
+
+// Always: native objects keep secrets inline in their userdata.
+void kor_lua_wipe_userdata(void *p, size_t len) {
+    kor::kit::wipe_zero(p, len);
 }
 
 unsigned int kor_lua_pointer_hash(size_t p);

@@ -1,6 +1,8 @@
 // The two memory managers and the interpreter's allocation function.
 #include "host/memory.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include "host/context.h"
 #include "host/log.h"
 #include "host/pool.h"
+#include "host/random.h"
 #include "kit/openssl_memory.h"
+#include "kit/wipe.h"
 #include "lua.h"
 
 thread_local kor_memory *MEM = nullptr;
@@ -101,6 +105,8 @@ size_t kor_pool_size() {
 void lw_memory_free() {
     kor::kit::openssl_use_heap(nullptr);
     if (!pool_region) return;
+    // Always: the run's secrets must not go back to the system with the region.
+    kor::pool_wipe();
     kor::pool_reset();
     if (!keep_region) std::free(pool_region);
     pool_region = nullptr;
@@ -108,6 +114,68 @@ void lw_memory_free() {
 
 void lw_memory_keep_region() {
     keep_region = true;
+}
+
+namespace {
+
+// The manager beneath the wiping one of this thread's run, and the usable size of its blocks.
+thread_local kor_memory wiped_inner = {};
+thread_local size_t (*wiped_block_size)(const void *) = nullptr;
+
+// The runtime random table from byte 0, as everything memory wiping writes; zeros once the
+// context is gone.
+void overwrite_block(void *block) {
+    if (!Z) {
+        kor::kit::wipe_zero(block, wiped_block_size(block));
+        return;
+    }
+    kor::kit::wipe_pattern(block, wiped_block_size(block), runtime_random256,
+                           sizeof runtime_random256, 0);
+}
+
+void *wiping_allocate(size_t size) {
+    return wiped_inner.allocate(size);
+}
+
+// A block never changes size in place: its old home is overwritten and released.
+void *wiping_reallocate(void *block, size_t size) {
+    if (!block) return wiped_inner.allocate(size);
+    const size_t old = wiped_block_size(block);
+    if (size == 0) {
+        overwrite_block(block);
+        wiped_inner.release(block);
+        return nullptr;
+    }
+    void *fresh = wiped_inner.allocate(size);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, block, std::min(old, size));
+    overwrite_block(block);
+    wiped_inner.release(block);
+    return fresh;
+}
+
+void wiping_release(void *block) {
+    if (!block) return;
+    overwrite_block(block);
+    wiped_inner.release(block);
+}
+
+}  // namespace
+
+kor_memory *kor_memory_wipe_releases(kor_memory *record, size_t (*block_size)(const void *)) {
+    if (!record) return nullptr;
+    wiped_inner = *record;
+    wiped_block_size = block_size;
+    *record = {wiping_allocate, wiping_reallocate, wiping_release};
+    return record;
+}
+
+size_t kor_memory_libc_block_size(const void *block) {
+    return malloc_usable_size(const_cast<void *>(block));
+}
+
+size_t kor_memory_pool_block_size(const void *block) {
+    return kor::pool_block_size(block);
 }
 
 void kor_memory_release_record(kor_memory *record) {
@@ -180,11 +248,6 @@ void *kor_memory_alloc_gc(lua_State *L, size_t size) {
         block = kor_memory_alloc(size);
     }
     return block;
-}
-
-void kor_memory_wipe(void *p, size_t size) {
-    volatile unsigned char *bytes = static_cast<volatile unsigned char *>(p);
-    for (size_t i = 0; i < size; i++) bytes[i] = 0;
 }
 
 namespace {

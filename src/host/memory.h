@@ -31,6 +31,13 @@ void lw_memory_free();
 // system-call filter forbidding that; the kernel reclaims the region at exit.
 void lw_memory_keep_region();
 void kor_memory_release_record(kor_memory *record);
+
+// Turns record into a manager that overwrites every block it releases (and the old home of
+// every block it resizes) with the runtime random table first: memory wiping, for released
+// data of every kind. block_size gives the usable bytes of one of the record's blocks.
+kor_memory *kor_memory_wipe_releases(kor_memory *record, size_t (*block_size)(const void *));
+size_t kor_memory_libc_block_size(const void *block);
+size_t kor_memory_pool_block_size(const void *block);
 void *kor_memalign(size_t size, size_t alignment);
 
 void *kor_memory_alloc(size_t size);
@@ -59,9 +66,6 @@ void kor_memory_make_room(lua_State *L);
 // nothing, another one could free nothing, so the second runs only when the
 // first finalized objects.
 void kor_memory_collect_twice(lua_State *L);
-
-// Overwrites size bytes at p so that the compiler cannot drop the store.
-void kor_memory_wipe(void *p, size_t size);
 
 // The interpreter's allocation function (lua_Alloc); ud is the manager record.
 void *kor_memory_manager(void *ud, void *block, size_t old_size, size_t new_size);

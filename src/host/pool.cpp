@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/wipe.h"
+
 namespace kor {
 namespace {
 
@@ -66,6 +68,7 @@ struct Pool {
     uint32_t fl_map;
     uint32_t sl_map[kFlCount];
     Block *heads[kFlCount][kSlCount];
+    char *touched_end;  // the end of the highest payload ever handed out
 };
 
 // The pool of the context current on this thread.
@@ -116,6 +119,12 @@ inline void mark_free(Block *b) {
 inline void mark_used(Block *b) {
     b->size_flags &= ~kFree;
     next_phys(b)->size_flags &= ~kPrevFree;
+}
+
+// Records how far live payloads have reached, once b has its final size.
+inline void note_touched(Block *b) {
+    char *end = payload(b) + block_size(b);
+    if (end > g_pool.touched_end) g_pool.touched_end = end;
 }
 
 // ---- size classes ---------------------------------------------------------------------------
@@ -261,6 +270,7 @@ bool grow_into_next(Block *b, size_t size) {
     if (!is_free(next) || block_size(b) + kHeader + block_size(next) < size) return false;
     absorb_next(b);
     release_tail(b, size);
+    note_touched(b);
     return true;
 }
 
@@ -281,6 +291,7 @@ void *slide_into_prev(Block *b, size_t size) {
     std::memmove(payload(prev), payload(b), old_size);
     if (is_free(next_phys(prev))) absorb_next(prev);
     release_tail(prev, size);
+    note_touched(prev);
     return payload(prev);
 }
 
@@ -402,6 +413,7 @@ void *pool_alloc(size_t size) {
     mark_used(b);
     g_pool.used += kHeader + block_size(b);
     release_tail(b, need);
+    note_touched(b);
     return payload(b);
 }
 
@@ -457,6 +469,13 @@ bool pool_check() {
     WalkTotals totals;
     if (!walk_blocks(&totals) || totals.used != g_pool.used) return false;
     return walk_lists(totals.free_blocks);
+}
+
+void pool_wipe() {
+    if (!g_pool.first) return;
+    char *start = reinterpret_cast<char *>(g_pool.first);
+    if (g_pool.touched_end > start)
+        kit::wipe_zero(start, static_cast<size_t>(g_pool.touched_end - start));
 }
 
 void pool_reset() {

@@ -49,6 +49,10 @@ size_t pool_used();
 // number of blocks: for tests and debugging, not for the allocation path.
 bool pool_check();
 
+// Sets to zero every byte of the region that a block has ever held, so that nothing a run kept
+// there survives it; the pages beyond were never written and are left untouched.
+void pool_wipe();
+
 // Forgets the region (after its memory has been released); later calls see no pool.
 void pool_reset();
 

@@ -12,6 +12,7 @@
 #include "host/log.h"
 #include "host/sandbox.h"
 #include "kit/drbg.h"
+#include "kit/wipe.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -63,7 +64,7 @@ bool fill_system_seed(uint8_t seed[KOR_SEED_SIZE]) {
     return true;
 #else
     if (randombytes(seed, 60) != 0) {
-        kor_memory_wipe(seed, KOR_SEED_SIZE);
+        kor::kit::wipe_zero(seed, KOR_SEED_SIZE);
         return false;
     }
     uint32_t now = static_cast<uint32_t>(std::time(nullptr));

@@ -1,10 +1,27 @@
 #include "kit/wipe.h"
 
+#include <cstring>
+
 namespace kor::kit {
 
+namespace {
+
+// Tells the compiler that the bytes at p are read here, so the stores before it stay.
+inline void keep_stores(void *p) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm volatile("" : : "r"(p) : "memory");
+#else
+    volatile auto *sink = static_cast<volatile uint8_t *>(p);
+    (void)*sink;
+#endif
+}
+
+}  // namespace
+
 void wipe_zero(void *p, size_t n) {
-    volatile auto *bytes = static_cast<volatile uint8_t *>(p);
-    for (size_t i = 0; i < n; i++) bytes[i] = 0;
+    if (n == 0) return;
+    std::memset(p, 0, n);
+    keep_stores(p);
 }
 
 void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len, size_t offset) {
@@ -12,8 +29,13 @@ void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len,
         wipe_zero(p, n);
         return;
     }
-    volatile auto *bytes = static_cast<volatile uint8_t *>(p);
-    for (size_t i = 0; i < n; i++) bytes[i] = pattern[(offset + i) % pattern_len];
+    auto *bytes = static_cast<uint8_t *>(p);
+    size_t at = offset % pattern_len;
+    for (size_t i = 0; i < n; i++) {
+        bytes[i] = pattern[at];
+        if (++at == pattern_len) at = 0;
+    }
+    if (n) keep_stores(p);
 }
 
 }  // namespace kor::kit
