@@ -170,6 +170,11 @@ kor_memory *kor_memory_wipe_releases(kor_memory *record, size_t (*block_size)(co
     return record;
 }
 
+kor_memory *kor_memory_beneath(kor_memory *record) {
+    if (record && record->release == wiping_release) return &wiped_inner;
+    return record;
+}
+
 size_t kor_memory_libc_block_size(const void *block) {
     return malloc_usable_size(const_cast<void *>(block));
 }

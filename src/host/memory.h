@@ -36,6 +36,9 @@ void kor_memory_release_record(kor_memory *record);
 // every block it resizes) with the runtime random table first: memory wiping, for released
 // data of every kind. block_size gives the usable bytes of one of the record's blocks.
 kor_memory *kor_memory_wipe_releases(kor_memory *record, size_t (*block_size)(const void *));
+// The record whose operations take and return the blocks: the one beneath a wiping record,
+// else record itself.
+kor_memory *kor_memory_beneath(kor_memory *record);
 size_t kor_memory_libc_block_size(const void *block);
 size_t kor_memory_pool_block_size(const void *block);
 void *kor_memalign(size_t size, size_t alignment);
