@@ -105,60 +105,70 @@ namespace {
 // same value as mont_mul, in constant time too.
 constexpr int kHalves = 2 * N;
 
-constexpr std::array<uint32_t, kHalves> halves(const std::array<uint64_t, N> &v) {
-    std::array<uint32_t, kHalves> h{};
+constexpr std::array<uint64_t, kHalves> halves(const std::array<uint64_t, N> &v) {
+    std::array<uint64_t, kHalves> h{};
     for (int j = 0; j < N; ++j) {
-        h[2 * j] = static_cast<uint32_t>(v[j]);
-        h[2 * j + 1] = static_cast<uint32_t>(v[j] >> 32);
+        h[2 * j] = v[j] & 0xffffffffu;
+        h[2 * j + 1] = v[j] >> 32;
     }
     return h;
 }
 
-constexpr std::array<uint32_t, kHalves> kP32 = halves(fp_internal::P);
-// −p⁻¹ mod 2^32: the low half of −p⁻¹ mod 2^64.
-constexpr uint32_t kInv32 = static_cast<uint32_t>(fp_internal::kInv);
-static_assert(static_cast<uint32_t>(kInv32 * kP32[0]) == 0xffffffffu, "kInv32 is −p⁻¹ mod 2^32");
+// The halves of p, each in a 64-bit word, and −p⁻¹ mod 2^32 (the low half of −p⁻¹ mod 2^64).
+constexpr std::array<uint64_t, kHalves> kP32 = halves(fp_internal::P);
+constexpr uint64_t kInv32 = fp_internal::kInv & 0xffffffffu;
+static_assert(((kInv32 * kP32[0]) & 0xffffffffu) == 0xffffffffu, "kInv32 is −p⁻¹ mod 2^32");
 
 }  // namespace
 
+// Product scanning with the reduction woven in (FIPS): column k of the sum a·b + m·p gathers
+// every product of its column, their low and high halves in two accumulators, so that no
+// product waits for the carry of the one before; m_k is chosen to clear the low word of
+// column k < 12, and columns 12 to 23 are the result. Every product is below 2^64 and a
+// column gathers at most 24, so both accumulators stay below 2^38.
 Fp fp_internal::mont_mul_halves(const Fp &a, const Fp &b) {
-    uint32_t x[kHalves], y[kHalves];
+    constexpr uint64_t kLow = 0xffffffffu;
+    uint64_t x[kHalves], y[kHalves], m[kHalves], r[kHalves];
     for (int j = 0; j < N; ++j) {
-        x[2 * j] = static_cast<uint32_t>(a.limb[j]);
-        x[2 * j + 1] = static_cast<uint32_t>(a.limb[j] >> 32);
-        y[2 * j] = static_cast<uint32_t>(b.limb[j]);
-        y[2 * j + 1] = static_cast<uint32_t>(b.limb[j] >> 32);
+        x[2 * j] = a.limb[j] & kLow;
+        x[2 * j + 1] = a.limb[j] >> 32;
+        y[2 * j] = b.limb[j] & kLow;
+        y[2 * j + 1] = b.limb[j] >> 32;
     }
-    uint32_t t[kHalves + 2] = {};
+    uint64_t lo = 0, hi = 0;
+    auto gather = [&](uint64_t u, uint64_t v) {
+        const uint64_t product = u * v;
+        lo += product & kLow;
+        hi += product >> 32;
+    };
 #pragma GCC unroll 12
-    for (int i = 0; i < kHalves; ++i) {
-        uint64_t carry = 0;
+    for (int k = 0; k < kHalves; ++k) {
 #pragma GCC unroll 12
-        for (int j = 0; j < kHalves; ++j) {
-            const uint64_t s = uint64_t(t[j]) + uint64_t(x[j]) * y[i] + carry;
-            t[j] = static_cast<uint32_t>(s);
-            carry = s >> 32;
-        }
-        uint64_t s = uint64_t(t[kHalves]) + carry;
-        t[kHalves] = static_cast<uint32_t>(s);
-        t[kHalves + 1] = static_cast<uint32_t>(s >> 32);
-        const uint32_t m = t[0] * kInv32;
-        carry = (uint64_t(t[0]) + uint64_t(m) * kP32[0]) >> 32;
+        for (int i = 0; i < k; ++i) gather(m[i], kP32[k - i]);
 #pragma GCC unroll 12
-        for (int j = 1; j < kHalves; ++j) {
-            s = uint64_t(t[j]) + uint64_t(m) * kP32[j] + carry;
-            t[j - 1] = static_cast<uint32_t>(s);
-            carry = s >> 32;
-        }
-        s = uint64_t(t[kHalves]) + carry;
-        t[kHalves - 1] = static_cast<uint32_t>(s);
-        t[kHalves] = t[kHalves + 1] + static_cast<uint32_t>(s >> 32);
+        for (int i = 0; i <= k; ++i) gather(x[i], y[k - i]);
+        m[k] = ((lo & kLow) * kInv32) & kLow;
+        gather(m[k], kP32[0]);
+        lo = (lo >> 32) + hi;  // the low word is zero now
+        hi = 0;
     }
-    // a, b < p < 2^383: the result is below 2p < 2^384, so t[kHalves] is zero.
-    uint64_t r[N];
-    for (int j = 0; j < N; ++j) r[j] = uint64_t(t[2 * j]) | (uint64_t(t[2 * j + 1]) << 32);
-    fp_internal::reduce_once(r);
-    return Fp{{r[0], r[1], r[2], r[3], r[4], r[5]}};
+#pragma GCC unroll 12
+    for (int k = kHalves; k < 2 * kHalves - 1; ++k) {
+#pragma GCC unroll 12
+        for (int i = k - kHalves + 1; i < kHalves; ++i) {
+            gather(m[i], kP32[k - i]);
+            gather(x[i], y[k - i]);
+        }
+        r[k - kHalves] = lo & kLow;
+        lo = (lo >> 32) + hi;
+        hi = 0;
+    }
+    // a, b < p < 2^383: the result is below 2p < 2^384, so nothing is left above its top word.
+    r[kHalves - 1] = lo & kLow;
+    uint64_t out[N];
+    for (int j = 0; j < N; ++j) out[j] = r[2 * j] | (r[2 * j + 1] << 32);
+    fp_internal::reduce_once(out);
+    return Fp{{out[0], out[1], out[2], out[3], out[4], out[5]}};
 }
 
 #if defined(__wasm__)
