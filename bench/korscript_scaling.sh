@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Korscript cost against program length: generated programs of 10, 100, 300
-# and 1000 lines (a rule, imports, computations and prints in fixed
+# Korscript cost against program length: generated programs of 10, 100, 300,
+# 1000 and 3000 lines (a rule, imports, computations and prints in fixed
 # proportions, DATA growing with them), each parsed and run end to end. For
 # every length: the median wall time of several runs, the instructions
 # callgrind counts and those instructions per line. A cost linear in the
@@ -9,7 +9,7 @@ set -euo pipefail
 # korrin, $work and the timing and counting helpers live in bench/lib.bash.
 source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
-lengths=${LENGTHS:-10 100 300 1000}
+lengths=${LENGTHS:-10 100 300 1000 3000}
 
 hex_of() { printf '%032x' "$1"; }
 
@@ -24,19 +24,6 @@ write_data() {
         done
         printf '}'
     } >"$target"
-}
-
-# The program as the host wraps it, written out as a Lua script: the host's
-# wrapper holds at most 16342 characters, less than a 1000-line program.
-write_wrapped() {
-    local program=$1
-    {
-        echo "KOR:begin()"
-        echo "KOR:parse([==["
-        cat "$program"
-        echo "]==])"
-        echo "KOR:run()"
-    } >"$program.lua"
 }
 
 # n lines: 1 rule, n/6 pairs of imports, n/10 groups of five computations,
@@ -71,7 +58,6 @@ write_program() {
         done
     } >"$target"
     write_data "$pairs" "$target.json"
-    write_wrapped "$target"
 }
 
 have_valgrind || echo "  valgrind not installed: instruction counts skipped"
@@ -80,7 +66,7 @@ for n in $lengths; do
     program="$work/p$n.kor"
     write_program "$n" "$program"
     [ "$(wc -l <"$program")" -eq "$n" ] || { echo "generator error: not $n lines" >&2; exit 1; }
-    run=("$korrin" -c debug=0 -a "$program.json" "$program.lua")
+    run=("$korrin" -c debug=0 -a "$program.json" -z "$program")
     quiet "${run[@]}" || { echo "the $n-line program failed" >&2; exit 1; }
     wall=$(in_ms "$(median_ns quiet "${run[@]}")" 2)
     if have_valgrind; then

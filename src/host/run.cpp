@@ -5,6 +5,7 @@
 
 #include "host/context.h"
 #include "host/log.h"
+#include "host/memory.h"
 #include "host/sandbox.h"
 #include "host/stream.h"
 #include "lauxlib.h"
@@ -12,8 +13,19 @@
 
 namespace {
 
-constexpr size_t WRAPPER_SIZE = 16384;
-thread_local char wrapper[WRAPPER_SIZE];
+// Long brackets tried for the wrapped program, at most.
+constexpr size_t MAX_BRACKET_LEVEL = 16380;
+// The longest program the wrapper takes: far above what the command reads.
+constexpr size_t MAX_PROGRAM = 64 * 1024 * 1024;
+
+// The script that runs a program, in the run's memory for as long as it runs.
+struct wrapper_text {
+    char *text = nullptr;
+    explicit wrapper_text(size_t size) : text(static_cast<char *>(kor_memory_alloc(size))) {}
+    ~wrapper_text() { kor_memory_free(text); }
+    wrapper_text(const wrapper_text &) = delete;
+    wrapper_text &operator=(const wrapper_text &) = delete;
+};
 
 bool check_context(kor_context *ctx, const char *caller) {
     if (!ctx) {
@@ -36,8 +48,8 @@ int load_and_call(lua_State *L, const char *text, const char *name) {
 // The long-bracket level whose closing bracket the text does not contain,
 // so that program text cannot end the wrapped string early.
 size_t long_bracket_level(const char *text) {
-    char closing[WRAPPER_SIZE];
-    for (size_t level = 0; level + 2 < sizeof closing; level++) {
+    char closing[MAX_BRACKET_LEVEL + 3];
+    for (size_t level = 0; level <= MAX_BRACKET_LEVEL; level++) {
         closing[0] = ']';
         std::memset(closing + 1, '=', level);
         closing[level + 1] = ']';
@@ -64,7 +76,7 @@ void show_failure(lua_State *L) {
 // The error value first, as one plain line ("file:line: statement: cause")
 // that editors and tools read; the trace, the heap and the wrapper script
 // only at verbosity 2 and above.
-void report_korscript_failure(lua_State *L) {
+void report_korscript_failure(lua_State *L, const char *wrapper) {
     size_t n = 0;
     const char *text = kor_error_text(L);
     lua_tolstring(L, -1, &n);
@@ -120,23 +132,28 @@ int kor_exec_script_named(kor_context *ctx, const char *script, const char *chun
 int kor_exec_korscript(kor_context *ctx, const char *script) {
     if (!check_context(ctx, "kor_exec_korscript")) return 1;
     lua_State *L = ctx->lua;
-    char equals[WRAPPER_SIZE];
+    const size_t length = std::strlen(script);
+    if (length > MAX_PROGRAM) {
+        error(L, "Korscript program too long: %u bytes (at most %u)", static_cast<unsigned>(length),
+              static_cast<unsigned>(MAX_PROGRAM));
+        return 1;
+    }
+    char equals[MAX_BRACKET_LEVEL + 1];
     size_t level = long_bracket_level(script);
     std::memset(equals, '=', level);
     equals[level] = 0;
     static const char FORM[] = "KOR:begin()\nKOR:parse([%s[\n%s\n]%s])\nKOR:run()\n";
-    // A cut wrapper would fail as a Lua syntax error that names no program line.
-    size_t needed = sizeof FORM - 7 + std::strlen(script) + 2 * level;
-    if (needed >= WRAPPER_SIZE - 1) {
-        error(L, "Korscript program too long: %u bytes (at most %u)",
-              static_cast<unsigned>(std::strlen(script)),
-              static_cast<unsigned>(std::strlen(script) - (needed - (WRAPPER_SIZE - 2))));
+    const size_t size = sizeof FORM - 6 + length + 2 * level;
+    wrapper_text wrapper(size);
+    if (!wrapper.text) {
+        error(L, "Korscript program too long for the memory: %u bytes",
+              static_cast<unsigned>(length));
         return 1;
     }
-    ctx->snprintf(wrapper, WRAPPER_SIZE - 1, FORM, equals, script, equals);
-    kor_setenv(L, "CODE", wrapper);
-    if (load_and_call(L, wrapper, wrapper) != LUA_OK) {
-        report_korscript_failure(L);
+    ctx->snprintf(wrapper.text, size, FORM, equals, script, equals);
+    kor_setenv(L, "CODE", wrapper.text);
+    if (load_and_call(L, wrapper.text, wrapper.text) != LUA_OK) {
+        report_korscript_failure(L, wrapper.text);
         return 1;
     }
     lua_settop(L, 0);

@@ -30,13 +30,21 @@ TEST(Korscript, TheWrapperKeepsTextsUpToItsLimitWhole) {
         std::string head = "Given nothing\n#";
         return head + std::string(n - head.size(), 'x');
     };
-    result whole = run_korscript(program_of_length(16342));
-    EXPECT_EQ(0, whole.status);
-    EXPECT_EQ("[]\n", whole.out);
-    result cut = run_korscript(program_of_length(16344));
+    for (size_t n : {16342u, 16344u, 2047999u}) {
+        SCOPED_TRACE(n);
+        result whole = run_korscript(program_of_length(n));
+        EXPECT_EQ(0, whole.status);
+        EXPECT_EQ("[]\n", whole.out);
+    }
+    // Long brackets in the text choose a longer one for the wrapper.
+    result bracketed = run_korscript("Given nothing\n# ]] ]=] ]==] " + std::string(40000, 'x'));
+    EXPECT_EQ(0, bracketed.status);
+    EXPECT_EQ("[]\n", bracketed.out);
+    result cut = run_korscript(program_of_length(64 * 1024 * 1024 + 1));
     EXPECT_EQ(1, cut.status);
-    EXPECT_NE(std::string::npos, cut.err.find("Korscript program too long: 16344 bytes (at most 16342)"))
-        << cut.err;
+    EXPECT_NE(std::string::npos,
+              cut.err.find("Korscript program too long: 67108865 bytes (at most 67108864)"))
+        << cut.err.substr(0, 200);
 }
 
 // The parser refuses such a seed; set behind its back, it stops the context
