@@ -2,7 +2,7 @@
 # Checks that the sources keep the floors of the design, bottom to top:
 #
 #   kit      -> nothing of ours                          (src/kit/*)
-#   host     -> kit, interpreter                         (src/host/*)
+#   host     -> kit, interpreter (and its internal headers) (src/host/*)
 #   classes  -> host, kit, interpreter                   (src/classes/*)
 #   runtime  -> classes, host, kit, interpreter          (src/runtime/*)
 #   cli      -> runtime, host, interpreter               (src/cli/*)
@@ -27,6 +27,7 @@ objects=${2:-}
 layer_of() {
     case $1 in
         lua.h | lauxlib.h | lualib.h | luaconf.h) echo interpreter ;;
+        lobject.h | lstate.h | lstring.h | ltable.h) echo interpreter_internals ;;
         cli/*) echo cli ;;
         runtime/*) echo runtime ;;
         host/*) echo host ;;
@@ -42,7 +43,7 @@ may_include() {
         cli:runtime | cli:host | cli:interpreter) return 0 ;;
         runtime:classes | runtime:host | runtime:kit | runtime:interpreter) return 0 ;;
         classes:host | classes:kit | classes:interpreter) return 0 ;;
-        host:kit | host:interpreter) return 0 ;;
+        host:kit | host:interpreter | host:interpreter_internals) return 0 ;;
     esac
     return 1
 }

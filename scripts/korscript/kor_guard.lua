@@ -1,6 +1,9 @@
 -- The heap guard: before every When and Then statement it empties IN and
 -- refuses anything in ACK that is not a number, a text that reads as one or
--- an object of our classes.
+-- an object of our classes. The loader hands this module the native walk
+-- over ACK (src/host/heap_guard.cpp).
+
+local native_walk = ...
 
 return function()
     -- The real metatable of a value, as the type function of the helpers reads it.
@@ -88,7 +91,11 @@ return function()
 
     local function guard_tree(t)
         forget_renamed_classes()
-        guard_leaves(t)
+        if luatype(native_walk) == 'function' then
+            native_walk(t, guard_leaves)
+        else
+            guard_leaves(t)
+        end
     end
 
     -- The table the guard left in IN. While it is still that table, without

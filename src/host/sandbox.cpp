@@ -10,6 +10,7 @@
 #include "host/context.h"
 #include "host/debug_library.h"
 #include "host/extensions.h"
+#include "host/heap_guard.h"
 #include "host/library.h"
 #include "host/log.h"
 #include "host/output.h"
@@ -279,6 +280,26 @@ int kor_load_string(lua_State *L, const char *text, size_t length, const char *n
 
 namespace {
 
+// Natives that an embedded script receives as the argument of its chunk
+// (...), so that the engine's own natives need no global of their own.
+struct script_helper {
+    const char *script;
+    lua_CFunction helper;
+};
+
+const script_helper script_helpers[] = {
+    {"kor_guard", kor_heap_guard_walk},
+};
+
+int push_script_helpers(lua_State *L, const kor_extension *entry) {
+    for (const script_helper &h : script_helpers) {
+        if (std::strcmp(entry->name, h.script) != 0) continue;
+        lua_pushcfunction(L, h.helper);
+        return 1;
+    }
+    return 0;
+}
+
 // The engine is loaded when a script first uses it, so the name of the
 // program's source, given before the run, waits in the registry until then.
 void apply_korscript_source(lua_State *L, const kor_extension *entry) {
@@ -296,7 +317,7 @@ int kor_exec_extension(lua_State *L, const kor_extension *entry) {
         error(L, "%s", lua_tostring(L, -1));
         lerror(L, "%s %s", "kor_exec_extension", entry->name);
     }
-    lua_call(L, 0, 1);
+    lua_call(L, push_script_helpers(L, entry), 1);
     apply_korscript_source(L, entry);
     func(L, "loaded %s", entry->name);
     return 1;
