@@ -2,7 +2,12 @@
 -- system's values (encodings and schemas), how values are exported back
 -- into texts, and the canonical serialisation of values.
 
-local CANONICAL = require('korscript_canonical')
+-- The canonical serialisation, loaded when a program first serialises.
+local canonical_module = nil
+local function canonical()
+    if not canonical_module then canonical_module = require('korscript_canonical') end
+    return canonical_module
+end
 
 -- Calls fun with the value alone: tree walkers also pass the key, which
 -- conversion functions must not take for a second argument.
@@ -233,11 +238,11 @@ end
 -- The canonical serialisation of a table (see korscript_canonical).
 function serialize(tbl)
     assert(luatype(tbl) == 'table', 'Cannot serialize: not a table')
-    return CANONICAL.serialize(tbl)
+    return canonical().serialize(tbl)
 end
 
 -- Any value, table or not, in its injective, kind-tagged canonical form.
-function KOR.serialize(value) return CANONICAL.serialize(value) end
+function KOR.serialize(value) return canonical().serialize(value) end
 
 -- What a Korscript program signs: the serialisation of the value behind a
 -- fixed prefix of ours, which keeps these signatures apart from those the

@@ -128,7 +128,8 @@ int declare_inputs(lua_State *L) {
     const auto *keys = static_cast<const kor_input *>(lua_touserdata(L, 1));
     const auto *data = static_cast<const kor_input *>(lua_touserdata(L, 2));
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
-    kor_memory_collect_twice(L);
+    // Start-up loads only what every run needs and leaves next to no
+    // garbage: the figure is read without a collection first.
     act(L, "Memory in use: %u KB", memory_in_use_kb(L));
     if (Z->library->declare_globals) Z->library->declare_globals(L, Z);
     declare_input(L, "DATA", data);
