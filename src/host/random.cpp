@@ -53,27 +53,27 @@ int randombytes(void *buf, size_t n) {
 
 namespace {
 
-bool fill_system_seed(uint8_t seed[KOR_SEED_SIZE]) {
+// In WebAssembly the clock of a page says nothing that the secure source does not: the whole
+// seed comes from that source there. Elsewhere the last four bytes are the time in seconds.
 #ifdef __EMSCRIPTEN__
-    // The clock of a page says nothing that the secure source does not: all
-    // of the seed comes from that source.
-    if (randombytes(seed, KOR_SEED_SIZE) != 0) {
-        kor_memory_wipe(seed, KOR_SEED_SIZE);
-        return false;
-    }
-    return true;
+constexpr size_t kDrawnSeedBytes = KOR_SEED_SIZE;
 #else
-    if (randombytes(seed, 60) != 0) {
+constexpr size_t kDrawnSeedBytes = 60;
+#endif
+
+bool fill_system_seed(uint8_t seed[KOR_SEED_SIZE]) {
+    if (randombytes(seed, kDrawnSeedBytes) != 0) {
         kor::kit::wipe_zero(seed, KOR_SEED_SIZE);
         return false;
     }
-    uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    seed[60] = uint8_t(now >> 24);
-    seed[61] = uint8_t(now >> 16);
-    seed[62] = uint8_t(now >> 8);
-    seed[63] = uint8_t(now);
+    if constexpr (kDrawnSeedBytes == 60) {
+        uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        seed[60] = uint8_t(now >> 24);
+        seed[61] = uint8_t(now >> 16);
+        seed[62] = uint8_t(now >> 8);
+        seed[63] = uint8_t(now);
+    }
     return true;
-#endif
 }
 
 }  // namespace
