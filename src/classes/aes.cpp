@@ -33,11 +33,6 @@ uint8_t *bytes_at(octet *o) {
 }
 
 // A block of keystream, wiped however the function leaves.
-struct keystream_block {
-    uint8_t bytes[aes_block_bytes];
-    ~keystream_block() { kor::kit::wipe_zero(bytes, sizeof bytes); }
-};
-
 struct gcm_direction {
     const char *name;     // how the error lines name the function
     const char *aborted;  // the raised message
@@ -115,17 +110,17 @@ int aes_ctr_process(lua_State *L) {
         lerror(L, "%s", "AES-CTR process aborted");
     }
     // The counter block is the first 16 bytes of the iv; a shorter iv is followed by zeros.
+    // Every block of the data is transformed, the counter growing by one per block.
     uint8_t counter[aes_block_bytes] = {};
     std::memcpy(counter, iv.val, std::min<size_t>(iv.len, aes_block_bytes));
     octet *out = o_new(L, data.len + 1);
-    keystream_block keystream;
-    if (!kor::kit::openssl_aes_encrypt_block(bytes_of(key), counter, keystream.bytes)) {
+    bool done =
+        kor::kit::openssl_aes_ctr_xor(bytes_of(key), counter, bytes_of(data), bytes_at(out));
+    kor::kit::wipe_zero(counter, sizeof counter);
+    if (!done) {
         error(L, "%s: AES computation failed", "AES.ctr_process");
         lerror(L, "%s", "AES-CTR process aborted");
     }
-    std::memcpy(out->val, data.val, data.len);
-    size_t covered = std::min<size_t>(data.len, aes_block_bytes);
-    for (size_t i = 0; i < covered; i++) out->val[i] ^= static_cast<char>(keystream.bytes[i]);
     out->len = data.len;
     return 1;
 }

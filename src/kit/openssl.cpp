@@ -427,4 +427,13 @@ bool openssl_gcm_ctr32_xor(bytes_in key, const uint8_t counter[aes_block_bytes],
     return ok;
 }
 
+bool openssl_aes_ctr_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in,
+                         uint8_t *out) {
+    const EVP_CIPHER *cipher = fetched_cipher(aes_mode::ctr, key.size());
+    cipher_ctx ctx(EVP_CIPHER_CTX_new());
+    return cipher && ctx &&
+           EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), counter) == 1 &&
+           cipher_update(ctx.get(), out, in);
+}
+
 }  // namespace kor::kit

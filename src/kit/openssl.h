@@ -82,6 +82,11 @@ bool openssl_aes_key_size_ok(size_t n);
 bool openssl_aes_encrypt_block(bytes_in key, const uint8_t in[aes_block_bytes],
                                uint8_t out[aes_block_bytes]);
 
+// CTR (SP 800-38A): out = in XOR AES_key(cb), AES_key(cb + 1), ... with the counter block
+// taken as one 128-bit big-endian number that wraps at 2^128. in and out may be the same.
+bool openssl_aes_ctr_xor(bytes_in key, const uint8_t counter[aes_block_bytes], bytes_in in,
+                         uint8_t *out);
+
 // GCM (SP 800-38D) with any iv of one byte or more: 12 bytes form the counter block with
 // 00 00 00 01, other lengths are hashed. out receives in.size() bytes; in and out may be the
 // same buffer. The tag is the full 16 bytes.
