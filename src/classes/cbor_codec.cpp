@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "classes/lua_buffer.h"
+#include "host/bounds.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -198,31 +199,44 @@ void encode_into(encoder &e, lua_buffer &out, int index) {
 }
 
 // Keys that are not all texts: each key is encoded on its own, as a separate document
-// without conversion, and entries are sorted by their encoded bytes.
+// without conversion, and entries are sorted by their encoded bytes. The keys are taken first,
+// into an anchor table: encoding runs the script's encoders, which may change the table, and
+// the entries never outnumber the keys taken.
 void append_mixed_map(encoder &e, int t, lua_Integer count) {
     lua_State *L = e.L;
-    lua_buffer scratch(L), index_storage(L);
-    auto *entries = static_cast<entry *>(index_storage.reserve(sizeof(entry) * size_t(count)));
-    lua_Integer filled = 0;
+    lua_createtable(L, static_cast<int>(std::min<lua_Integer>(count, 1 << 20)), 0);
+    int anchor = lua_gettop(L);
+    lua_Integer taken = 0;
     lua_pushnil(L);
     while (lua_next(L, t)) {
-        int value = lua_gettop(L), key = value - 1;
-        entry &en = entries[filled++];
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, anchor, ++taken);
+    }
+    lua_buffer scratch(L), index_storage(L);
+    auto *entries = static_cast<entry *>(index_storage.reserve(sizeof(entry) * size_t(taken)));
+    for (lua_Integer i = 0; i < taken; i++) {
+        lua_rawgeti(L, anchor, i + 1);
+        int key = lua_gettop(L);
+        entry &en = entries[i];
         en.key_at = scratch.size();
         encoder key_encoder{L, scratch, 0, e.custom, e.top_key, 0, {}};
         encode_value(key_encoder, key);
         en.key_length = scratch.size() - en.key_at;
         set_top_key(e, key);
+        lua_pushvalue(L, key);
+        lua_rawget(L, t);
         en.value_at = scratch.size();
-        encode_into(e, scratch, value);
+        encode_into(e, scratch, lua_gettop(L));
         en.value_length = scratch.size() - en.value_at;
-        lua_pop(L, 1);
+        lua_pop(L, 2);
     }
-    std::sort(entries, entries + filled, entry_order{scratch.data()});
-    for (lua_Integer i = 0; i < filled; i++) {
+    std::sort(entries, entries + taken, entry_order{scratch.data()});
+    for (lua_Integer i = 0; i < taken; i++) {
         e.out.append(scratch.data() + entries[i].key_at, entries[i].key_length);
         e.out.append(scratch.data() + entries[i].value_at, entries[i].value_length);
     }
+    lua_pop(L, 1);
 }
 
 struct text_key {
@@ -380,6 +394,7 @@ int cbor_encode(lua_State *L) {
     } else {
         encode_value(e, 1);
     }
+    kor_count_work(L, out.size() / 64);  // one unit per few values written
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
@@ -713,6 +728,7 @@ void read_item(decoder &d, size_t &pos, int depth) {
 int cbor_decode(lua_State *L) {
     size_t n = 0;
     const char *text = luaL_checklstring(L, 1, &n);
+    kor_count_work(L, n / 64);  // a document of one-byte items makes a value per byte
     luaL_checktype(L, 2, LUA_TTABLE);
     if (!lua_isnoneornil(L, 3)) luaL_checktype(L, 3, LUA_TFUNCTION);
     lua_settop(L, 3);

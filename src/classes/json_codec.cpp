@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "classes/lua_buffer.h"
+#include "host/bounds.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -517,6 +518,7 @@ int json_encode(lua_State *L) {
     lua_buffer out(L);
     encoder e{L, out, lua_isnil(L, 2) ? 0 : 2, 3, 0, 0, {}};
     encode_value(e, 1);
+    kor_count_work(L, out.size() / 64);  // one unit per few values written
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
@@ -874,6 +876,7 @@ size_t decode_value(decoder &d, size_t pos, int depth) {
 int json_decode(lua_State *L) {
     size_t n = 0;
     const char *text = luaL_checklstring(L, 1, &n);
+    kor_count_work(L, n / 64);  // a document of one-byte values makes a value per byte or two
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 3);
     lua_buffer scratch(L);

@@ -341,3 +341,14 @@ local deep = {}
 for _ = 1, 1001 do deep = { deep } end
 check_failure("deep encode", function() return cbor.raw_encode(deep) end,
     "nesting deeper than 1000 levels")
+
+-- A metatable's encoder that adds keys to the map being encoded (keys of mixed kinds) adds
+-- nothing to the document: the entries are those the map had when its encoding began.
+local growing = {}
+local adder = setmetatable({}, {__tocbor = function()
+    for i = 1, 5000 do growing["k" .. i] = i end
+    return cbor.raw_encode(1)
+end})
+growing[1], growing.x = adder, 2
+local grown = cbor.raw_decode(cbor.raw_encode(growing))
+assert(grown[1] == 1 and grown.x == 2 and grown.k1 == nil, "the map as it was when encoding began")
