@@ -63,9 +63,11 @@ function timeNative(dir, kind, script, data, keys) {
     return ms;
 }
 
+// A single operation (n = 1) stands out less from the noise of a run: it gets more repeats.
 function perOp(time, n) {
     const samples = [];
-    for (let i = 0; i < REPEATS; i++) samples.push((time(n) - time(0)) / n);
+    const repeats = n === 1 ? 3 * REPEATS : REPEATS;
+    for (let i = 0; i < repeats; i++) samples.push((time(n) - time(0)) / n);
     return median(samples);
 }
 
