@@ -8,14 +8,6 @@ import DefaultKorrin from '../dist/index.mjs';
 const seed = (byte) => 'rngseed=hex:' + byte.repeat(64);
 const korrin = await Korrin.create();
 
-test('the README example runs as written', () => {
-    const { result } = korrin.korscript(`Scenario 'ecdh': make a key pair
-Given I am 'Alice'
-When I create the keypair
-Then print my 'keypair'`);
-    assert.match(result.Alice.keypair.public_key, /^[A-Za-z0-9+/]+=*$/);
-});
-
 test('the default export is the Korrin class, and the version is the VM\'s', () => {
     assert.equal(DefaultKorrin, Korrin);
     assert.match(korrin.version, /^\d+\.\d+\.\d+$/);

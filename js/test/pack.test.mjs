@@ -2,13 +2,13 @@
 // of its entries, with the declarations and the module in it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { jsDir } from './paths.mjs';
+import { jsDir, repoDir } from './paths.mjs';
 
-test('the packed tarball installs and runs under import and require', () => {
+test('the packed tarball installs and runs under import and require, the README\'s example too', () => {
     const dir = mkdtempSync(join(tmpdir(), 'korrin-pack-'));
     try {
         const npm = (args, cwd) => execFileSync('npm', [...args, '--no-audit', '--no-fund', '--loglevel=error'],
@@ -29,6 +29,11 @@ console.log(k.korscript("${program}", { data: { s: 'esm' } }).output.trim());`);
 Korrin.create().then((k) => console.log(k.korscript("${program}", { data: { s: 'cjs' } }).output.trim()));`);
         assert.equal(execFileSync('node', ['esm.mjs'], { cwd: app, encoding: 'utf8' }).trim(), '{"s":"esm"}');
         assert.equal(execFileSync('node', ['cjs.cjs'], { cwd: app, encoding: 'utf8' }).trim(), '{"s":"cjs"}');
+        const readme = readFileSync(join(repoDir, 'README.md'), 'utf8');
+        const example = /```js\n([\s\S]*?)```/.exec(readme)[1];
+        writeFileSync(join(app, 'readme.mjs'), example);
+        const key = execFileSync('node', ['readme.mjs'], { cwd: app, encoding: 'utf8' }).trim();
+        assert.match(key, /^[A-Za-z0-9+/]{80,}=*$/);
     } finally {
         rmSync(dir, { recursive: true, force: true });
     }
