@@ -1,8 +1,12 @@
+// SHA-2 runs on OpenSSL's block functions (SHA256_Init and the like), which OpenSSL 3 marks
+// as deprecated in favour of EVP; they are the same code without the provider's start.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "kit/openssl.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <atomic>
@@ -298,10 +302,75 @@ size_t openssl_digest_bytes(digest_kind kind) {
     return 0;
 }
 
+namespace {
+
+static_assert(sizeof(SHA512_CTX) <= sizeof(digest_state::block_state) &&
+                  sizeof(SHA256_CTX) <= sizeof(digest_state::block_state),
+              "the SHA-2 state fits the digest state");
+
+bool runs_on_blocks(digest_kind kind) {
+    return kind == digest_kind::sha256 || kind == digest_kind::sha384 ||
+           kind == digest_kind::sha512;
+}
+
+SHA256_CTX *sha256_state(digest_state &s) {
+    return reinterpret_cast<SHA256_CTX *>(s.block_state);
+}
+SHA512_CTX *sha512_state(digest_state &s) {
+    return reinterpret_cast<SHA512_CTX *>(s.block_state);
+}
+
+bool blocks_init(digest_state &s) {
+    switch (s.kind) {
+        case digest_kind::sha256:
+            return SHA256_Init(sha256_state(s)) == 1;
+        case digest_kind::sha384:
+            return SHA384_Init(sha512_state(s)) == 1;
+        case digest_kind::sha512:
+            return SHA512_Init(sha512_state(s)) == 1;
+        default:
+            return false;
+    }
+}
+
+bool blocks_update(digest_state &s, bytes_in data) {
+    if (data.empty()) return true;
+    switch (s.kind) {
+        case digest_kind::sha256:
+            return SHA256_Update(sha256_state(s), data.data(), data.size()) == 1;
+        case digest_kind::sha384:
+            return SHA384_Update(sha512_state(s), data.data(), data.size()) == 1;
+        case digest_kind::sha512:
+            return SHA512_Update(sha512_state(s), data.data(), data.size()) == 1;
+        default:
+            return false;
+    }
+}
+
+bool blocks_final(digest_state &s, uint8_t *out) {
+    switch (s.kind) {
+        case digest_kind::sha256:
+            return SHA256_Final(out, sha256_state(s)) == 1;
+        case digest_kind::sha384:
+            return SHA384_Final(out, sha512_state(s)) == 1;
+        case digest_kind::sha512:
+            return SHA512_Final(out, sha512_state(s)) == 1;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 // A running digest is its caller's to keep: its blocks come from a loan for contexts. The
 // fetch, whose objects OpenSSL keeps for the process, comes first.
 bool openssl_digest_start(digest_state &state, digest_kind kind) {
     openssl_digest_release(state);
+    if (runs_on_blocks(kind)) {
+        state.kind = kind;
+        state.block_running = blocks_init(state);
+        return state.block_running;
+    }
     const EVP_MD *md = fetched_digest(kind);
     if (!md) return false;
     openssl_context_scope scope;
@@ -313,11 +382,13 @@ bool openssl_digest_start(digest_state &state, digest_kind kind) {
 }
 
 bool openssl_digest_feed(digest_state &state, bytes_in data) {
+    if (state.block_running) return blocks_update(state, data);
     openssl_context_scope scope;
     return state.ctx && digest_update(state.ctx, data);
 }
 
 bool openssl_digest_finish(digest_state &state, uint8_t *out) {
+    if (state.block_running) return blocks_final(state, out) && blocks_init(state);
     const EVP_MD *md = fetched_digest(state.kind);
     openssl_context_scope scope;
     return state.ctx && md && EVP_DigestFinal_ex(state.ctx, out, nullptr) == 1 &&
@@ -327,9 +398,18 @@ bool openssl_digest_finish(digest_state &state, uint8_t *out) {
 void openssl_digest_release(digest_state &state) {
     EVP_MD_CTX_free(state.ctx);
     state.ctx = nullptr;
+    wipe_zero(state.block_state, sizeof state.block_state);
+    state.block_running = false;
 }
 
 bool openssl_digest_of(digest_kind kind, bytes_in data, uint8_t *out) {
+    if (runs_on_blocks(kind)) {
+        digest_state state;
+        bool ok = openssl_digest_start(state, kind) && openssl_digest_feed(state, data) &&
+                  blocks_final(state, out);
+        openssl_digest_release(state);
+        return ok;
+    }
     const EVP_MD *md = fetched_digest(kind);
     md_ctx ctx(EVP_MD_CTX_new());
     return md && ctx && EVP_DigestInit_ex2(ctx.get(), md, nullptr) == 1 &&
@@ -346,24 +426,24 @@ bool openssl_hmac(digest_kind kind, bytes_in key, bytes_in message, uint8_t *out
            written == openssl_digest_bytes(kind);
 }
 
+// Digest(z || counter) for the counters 1, 2, ..., as many as the output needs.
 bool openssl_kdf2(digest_kind kind, bytes_in z, bytes_out out) {
-    const EVP_MD *md = fetched_digest(kind);
-    md_ctx ctx(EVP_MD_CTX_new());
-    if (!md || !ctx) return false;
+    digest_state state;
+    if (!openssl_digest_start(state, kind)) return false;
     const size_t block = openssl_digest_bytes(kind);
     uint8_t digest[digest_max_bytes];
     uint8_t counter[4];
     bool ok = true;
     for (uint32_t i = 1; ok && !out.empty(); i++) {
         store_be32(counter, i);
-        ok = EVP_DigestInit_ex2(ctx.get(), md, nullptr) == 1 && digest_update(ctx.get(), z) &&
-             digest_update(ctx.get(), counter) &&
-             EVP_DigestFinal_ex(ctx.get(), digest, nullptr) == 1;
+        ok = openssl_digest_feed(state, z) && openssl_digest_feed(state, counter) &&
+             openssl_digest_finish(state, digest);
         size_t take = std::min(block, out.size());
         if (ok) std::memcpy(out.data(), digest, take);
         out = out.subspan(take);
     }
     wipe_zero(digest, sizeof digest);
+    openssl_digest_release(state);
     return ok;
 }
 

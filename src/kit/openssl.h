@@ -41,11 +41,15 @@ bool openssl_start();
 // every other function here does it first. False when OpenSSL cannot start.
 bool openssl_initialise();
 
-// A running digest over OpenSSL's EVP interface. A default-constructed state holds nothing;
+// A running digest. SHA-2 runs on OpenSSL's block functions, in the state itself: a first
+// digest needs none of the provider machinery, whose start costs more than hashing a
+// megabyte. SHA-3 runs over the EVP interface. A default-constructed state holds nothing;
 // digest_release may be called on it any number of times.
 struct digest_state {
     EVP_MD_CTX *ctx = nullptr;
     digest_kind kind = digest_kind::sha256;
+    bool block_running = false;                  // block_state holds a running SHA-2 state
+    alignas(16) unsigned char block_state[224];  // OpenSSL's SHA256_CTX or SHA512_CTX
 };
 
 // Prepares state for the kind (allocating its context) in the empty state.
