@@ -27,7 +27,7 @@ objects=${2:-}
 layer_of() {
     case $1 in
         lua.h | lauxlib.h | lualib.h | luaconf.h) echo interpreter ;;
-        lobject.h | lstate.h | lstring.h | ltable.h) echo interpreter_internals ;;
+        lobject.h | lstate.h | lstring.h | ltable.h | ltm.h) echo interpreter_internals ;;
         cli/*) echo cli ;;
         runtime/*) echo runtime ;;
         host/*) echo host ;;

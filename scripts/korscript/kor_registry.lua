@@ -77,23 +77,62 @@ return function(KOR)
         return registry
     end
 
+    -- Other fields of the engine come from modules loaded when one of their
+    -- fields is first read; a field a script set before keeps its value.
+    local field_groups = {}
+    local pending_fields = {}
+    local claimed_fields = {}
+    local loading_fields = 0
+
+    local function load_fields(group)
+        if group.loaded then return end
+        group.loaded = true
+        local saved = {}
+        for _, field in ipairs(group.fields) do
+            pending_fields[field] = nil
+            if claimed_fields[field] then saved[field] = { rawget(KOR, field) } end
+        end
+        loading_fields = loading_fields + 1
+        local ok, err = pcall(group.load)
+        loading_fields = loading_fields - 1
+        for field, value in next, saved do rawset(KOR, field, value[1]) end
+        if not ok then error(err, 0) end
+    end
+
     setmetatable(KOR, {
         __index = function(_, field)
             if pending[field] then return load_registry(field) end
+            local group = pending_fields[field]
+            if group then
+                load_fields(group)
+                return rawget(KOR, field)
+            end
             return nil
         end,
         -- A registry a script replaces is its own: no base set goes into it.
         __newindex = function(t, field, value)
             pending[field] = nil
+            if pending_fields[field] and loading_fields == 0 then
+                pending_fields[field] = nil
+                claimed_fields[field] = true
+            end
             rawset(t, field, value)
         end,
         __pairs = function(t)
             for _, field in ipairs(FIELDS) do
                 if pending[field] then load_registry(field) end
             end
+            for _, group in ipairs(field_groups) do load_fields(group) end
             return next, t, nil
         end,
     })
 
     Given, When, Then = registrars.Given, registrars.When, registrars.Then
+
+    -- Declares fields of the engine that load defines when one is first read.
+    return function(fields, load)
+        local group = { fields = fields, load = load }
+        field_groups[#field_groups + 1] = group
+        for _, field in ipairs(fields) do pending_fields[field] = group end
+    end
 end

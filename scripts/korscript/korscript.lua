@@ -81,7 +81,7 @@ function KOR.not_found(name)
 end
 
 -- Given, When and Then, and the registries they fill.
-require('kor_registry')(KOR)
+local later_fields = require('kor_registry')(KOR)
 
 function Iam(name)
     if name then
@@ -112,8 +112,27 @@ function engine.program_error(number, line, cause)
     error(where .. ': ' .. engine.without_position(cause), 0)
 end
 
-require('kor_report')(KOR)
+-- What a run needs only for some programs loads when first used: the
+-- failure reports, the data model, the origins of values and the heap guard.
+later_fields({ 'heap_summary', 'debug', 'show_failure', 'debug_json' },
+    function() require('kor_report')(KOR) end)
+later_fields({ 'add_schema', 'get', 'serialize', 'SIGNATURE_DOMAIN', 'signed_message', 'to_octet' },
+    function() require('korscript_data') end)
+later_fields({ 'mark_from_data', 'from_data', 'trusted_key', 'check_key_origin' },
+    function() require('korscript_origin') end)
+
+local guard_module = nil
+local guard = {
+    heap = function()
+        if not guard_module then guard_module = require('kor_guard')() end
+        return guard_module.heap()
+    end,
+    reset = function()
+        if guard_module then guard_module.reset() end
+    end,
+}
+
 require('kor_parser')(KOR, engine)
-require('kor_runner')(KOR, engine, require('kor_guard')())
+require('kor_runner')(KOR, engine, guard)
 
 return KOR

@@ -76,16 +76,20 @@ VERSION = nil
 -- used. Given and Then exist only while the engine starts.
 lazy.group({"KOR", "ACK", "IN", "Iam", "OUT", "TMP", "When", "korscript_iscomment",
             "korscript_isempty", "korscript_newline_iter", "set_rule", "set_scenario",
-            "set_sentence", "check_codec", "export_obj", "guess_conversion", "guess_outcast",
-            "operate_conversion", "outcast_base58", "outcast_base64", "outcast_bin",
-            "outcast_hex", "outcast_string", "outcast_url64", "serialize", "KORSCRIPT_RULES",
-            "RULE_SETTINGS", "korscript_edit_distance", "korscript_normalise"}, function()
+            "set_sentence", "KORSCRIPT_RULES", "RULE_SETTINGS", "korscript_edit_distance",
+            "korscript_normalise"}, function()
     KOR = require("korscript")
-    require("korscript_data")
-    require("korscript_origin")
     Given = nil
     Then = nil
 end, {"Given", "Then"})
+
+-- The data model's functions come with the engine's fields of the data
+-- model, which load when first used.
+lazy.group({"check_codec", "export_obj", "guess_conversion", "guess_outcast",
+            "operate_conversion", "outcast_base58", "outcast_base64", "outcast_bin",
+            "outcast_hex", "outcast_string", "outcast_url64", "serialize"}, function()
+    local _ = KOR.get
+end)
 
 -- The debug statements are a base set of every block: filling a registry
 -- loads them with their functions.

@@ -6,6 +6,7 @@
 
 #include "host/bounds.h"
 #include "host/config.h"
+#include "host/finalizers.h"
 #include "host/format.h"
 #include "host/library.h"
 #include "host/log.h"
@@ -143,8 +144,11 @@ int collect_twice(lua_State *L) {
 }
 
 // The last collections run script finalizers, whose errors would otherwise
-// end the process through the panic handler.
+// end the process through the panic handler. Without any, closing the
+// interpreter finalizes and frees everything alike, and a collection that
+// walks the whole heap first would buy nothing.
 void collect_at_teardown(lua_State *L) {
+    if (!kor_has_script_finalizers(L)) return;
     lua_pushcfunction(L, collect_twice);
     if (lua_pcall(L, 0, 0, 0) == LUA_OK) return;
     error(nullptr, "%s: %s", "kor_teardown", kor_error_text(L));

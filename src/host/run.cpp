@@ -61,15 +61,18 @@ size_t long_bracket_level(const char *text) {
 
 // Calls KOR.show_failure, which prints the trace and the heap of the failed
 // statement; a failure of its own is not reported again.
-void show_failure(lua_State *L) {
+// Reading the field may load the failure reports, so that runs protected too.
+int call_show_failure(lua_State *L) {
     lua_getglobal(L, "KOR");
-    if (lua_type(L, -1) == LUA_TTABLE) {
-        lua_getfield(L, -1, "show_failure");
-        if (lua_type(L, -1) == LUA_TFUNCTION)
-            lua_pcall(L, 0, 0, 0);
-        else
-            lua_pop(L, 1);
-    }
+    if (lua_type(L, -1) != LUA_TTABLE) return 0;
+    lua_getfield(L, -1, "show_failure");
+    if (lua_type(L, -1) == LUA_TFUNCTION) lua_call(L, 0, 0);
+    return 0;
+}
+
+void show_failure(lua_State *L) {
+    lua_pushcfunction(L, call_show_failure);
+    lua_pcall(L, 0, 0, 0);
     lua_settop(L, 0);
 }
 
