@@ -82,7 +82,18 @@ return function(KOR, engine)
         return count
     end
 
+    -- A program is text: a zero byte in it is refused with its line, never taken for the end.
+    local function refuse_zero_byte(text)
+        local at = string.find(text, '\0', 1, true)
+        if not at then return end
+        local before = string.sub(text, 1, at - 1)
+        local _, newlines = string.gsub(before, '\n', '')
+        local line = string.match(before, '[^\n]*$') .. (string.match(text, '^[^\n]*', at + 1) or '')
+        program_error(newlines + 1, string.gsub(line, '%z', ' '), 'zero byte in the program')
+    end
+
     function KOR:parse(text)
+        refuse_zero_byte(text)
         if #text < MIN_PROGRAM then
             KOR.warn('Korscript text too short to parse')
             return false

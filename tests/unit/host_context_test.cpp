@@ -47,6 +47,18 @@ TEST(Korscript, TheWrapperKeepsTextsUpToItsLimitWhole) {
         << cut.err.substr(0, 200);
 }
 
+// A program handed to the engine from Lua is text too: a zero byte in it is refused with its
+// line, and nothing after it is taken for the end of the program.
+TEST(Korscript, AZeroByteInAProgramIsRefusedWithItsLine) {
+    result r = run_lua(
+        "KOR:begin() KOR:parse('Given nothing\\nThen print data\\0 and more\\nThen x') "
+        "KOR:run() exitcode(0)");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find(":2: Then print data and more: zero byte in the program"))
+        << r.err;
+}
+
 // The parser refuses such a seed; set behind its back, it stops the context
 // instead of seeding the generator from zeros.
 TEST(Runs, ASeedSettingThatDoesNotDecodeStopsTheContext) {
