@@ -14,6 +14,7 @@
 #include "classes/object.h"
 #include "classes/octet.h"
 #include "classes/pairing_class.h"
+#include "host/bounds.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -98,6 +99,9 @@ int ecp2_millerloop(lua_State *L) {
     return 1;
 }
 
+// What one Miller loop counts against the instruction bound (it costs about as much as copying
+// a quarter of a megabyte).
+constexpr unsigned long long kMillerLoopWork = 256;
 // Pairs handed to the kit at a time: the product needs no memory beyond the stack.
 constexpr int kPairsPerBatch = 8;
 
@@ -107,6 +111,8 @@ constexpr int kPairsPerBatch = 8;
 int ecp2_multipair(lua_State *L) {
     const int args = lua_gettop(L);
     if (args % 2 != 0) lerror(L, "%s", "ECP2.multipair(): a G2 point without its G1 point");
+    // A Miller loop per pair: the work grows with the arguments.
+    kor_count_work(L, static_cast<unsigned long long>(args / 2) * kMillerLoopWork);
     kit::Fp12 f = kit::fp12_one();
     kit::G2 q[kPairsPerBatch];
     kit::G1 p[kPairsPerBatch];

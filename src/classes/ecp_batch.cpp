@@ -7,6 +7,7 @@
 
 #include "classes/ecp.h"
 #include "classes/octet.h"
+#include "host/bounds.h"
 #include "host/context.h"
 #include "host/memory.h"
 #include "kit/g1_batch.h"
@@ -44,6 +45,8 @@ constexpr int kOctetSize = 112;
 int ecp_octets(lua_State *L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, 1));
+    // A few field multiplications and an encoding per point: the work grows with the table.
+    kor_count_work(L, static_cast<unsigned long long>(n) * 4);
     batch_buffer buffer;
     if (n > 0) {
         const size_t count = static_cast<size_t>(n);

@@ -58,6 +58,11 @@ const bounded_case cases[] = {
     {"decodes of a long document",
      "local doc = '[' .. string.rep('1,', 500000) .. '1]' while true do JSON.decode(doc) end",
      "maxinstructions=100000", "Instruction limit reached"},
+    {"products of many pairings",
+     "local Q, P, t = ECP2.generator(), ECP.generator(), {} "
+     "for i = 1, 2000 do t[2 * i - 1], t[2 * i] = Q, P end "
+     "while true do ECP2.multipair(table.unpack(t)) end",
+     "maxinstructions=100000", "Instruction limit reached"},
     {"hashes of long byte strings",
      "local o = OCTET.zero(4000000) local h = HASH.new('sha512') while true do h:process(o) end",
      "maxinstructions=100000", "Instruction limit reached"},
