@@ -81,7 +81,8 @@ function syncScroll() {
 function showError(message, line) {
     const box = $('error');
     box.hidden = false;
-    box.textContent = line ? `Line ${line}: ${message}` : message;
+    // The line is shown apart, so the chunk's "korscript:N: " in front of the message goes.
+    box.textContent = line ? `Line ${line}: ${message.replace(/^[^:\s]+:\d+: /, '')}` : message;
     errorLine = line;
     render();
 }

@@ -72,7 +72,8 @@ def check_error_line(driver):
         "s.dispatchEvent(new Event('input'));")
     driver.find_element(By.ID, "run").click()
     WebDriverWait(driver, 60).until(lambda d: not d.find_element(By.ID, "error").get_attribute("hidden"))
-    assert driver.find_element(By.ID, "error").text.startswith("Line 5:"), driver.find_element(By.ID, "error").text
+    shown = driver.find_element(By.ID, "error").text
+    assert shown.startswith("Line 5: Given I have my sandwich"), shown
     marked = driver.find_elements(By.CSS_SELECTOR, "#gutter .error-line")
     assert [m.text for m in marked] == ["5"], [m.text for m in marked]
     assert driver.find_element(By.ID, "result").text == ""
