@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries that korrin links, for WebAssembly, from their Debian
 # source packages: OpenSSL's libcrypto (only the digests, HMAC, PBKDF2 and AES
-# that the kit uses; no assembler, threads, sockets or files) and
-# libsecp256k1 with its ECDH module. Installs them, with the stb formatter's
-# header, under DEST/prefix; a second call with the same sources does nothing.
+# that the kit uses, the digests' low-level interface included; no assembler,
+# threads, sockets or files) and libsecp256k1 with its ECDH module. Installs
+# them, with the stb formatter's header, under DEST/prefix; a second call with
+# the same sources and options does nothing.
 # Usage: wasm-deps.sh DEST_DIR
 set -euo pipefail
 
@@ -27,7 +28,7 @@ unpack() {
 openssl_options=(
     no-asm no-threads no-shared no-pic no-dso no-module no-engine no-legacy no-fips
     no-sock no-dgram no-ktls no-async no-afalgeng no-padlockeng no-secure-memory no-egd
-    no-autoload-config no-ui-console no-filenames no-err no-deprecated no-tests
+    no-autoload-config no-ui-console no-filenames no-err no-tests
     no-ssl no-tls no-dtls no-ssl3 no-tls1 no-tls1_1 no-tls1_2 no-tls1_3 no-nextprotoneg
     no-srtp no-multiblock no-ocsp no-ct no-cms no-ts no-cmp no-rfc3779 no-srp no-comp
     no-dh no-dsa no-ec no-sm2 no-gost
@@ -39,7 +40,11 @@ build_openssl() {
     local tarball src
     tarball=$("$root/build/fetch-source.sh" openssl "$dest/sources")
     src=$dest/openssl
-    [ -f "$prefix/lib/libcrypto.a" ] && [ "$(cat "$prefix/.openssl" 2>/dev/null)" = "$(basename "$tarball")" ] && return
+    # The stamp names the tarball and the options, so that a change of either rebuilds.
+    local stamp
+    stamp="$(basename "$tarball") $(echo "${openssl_options[*]}" | sha256sum | cut -c1-16)"
+    [ -f "$prefix/lib/libcrypto.a" ] && [ "$(cat "$prefix/.openssl" 2>/dev/null)" = "$stamp" ] && return
+    rm -rf "$src"
     unpack "$tarball" "$src"
     echo "korrin: building libcrypto for WebAssembly" >&2
     (cd "$src" &&
@@ -52,7 +57,7 @@ build_openssl() {
     cp "$src/libcrypto.a" "$prefix/lib/"
     rm -rf "$prefix/include/openssl"
     cp -r "$src/include/openssl" "$prefix/include/"
-    basename "$tarball" >"$prefix/.openssl"
+    echo "$stamp" >"$prefix/.openssl"
 }
 
 build_secp256k1() {
