@@ -28,8 +28,9 @@ example: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@if [ "$(JS_TESTS)" = 0 ]; then :; \
-	elif [ -f $(WASM_BUILD)/vm/build.ninja ]; then $(MAKE) --no-print-directory wasm js-tests; \
-	else echo "korrin: JavaScript tests skipped: no WebAssembly build yet (make test-js makes one)"; fi
+	elif [ -f $(WASM_BUILD)/vm/build.ninja ] || command -v emcc >/dev/null; then \
+	    $(MAKE) --no-print-directory wasm js-tests; \
+	else echo "korrin: JavaScript tests skipped: no emscripten (make test-js installs it)"; fi
 
 # The WebAssembly build and the npm package's files in js/dist (emscripten and
 # the libraries' Debian sources installed or fetched when missing).
