@@ -106,6 +106,13 @@ korrin_lua_replace(text lstrlib.c
 korrin_lua_replace(text lstrlib.c
     "lmemfind(s + init - 1,"
     "lmemfind(L, s + init - 1,")
+# Each replacement of a substitution copies its text.
+korrin_lua_replace(text lstrlib.c
+    "  const char *news = lua_tolstring(L, 3, &l);\n"
+    "  const char *news = lua_tolstring(L, 3, &l);\n  kor_count_work(L, (unsigned long long)(l / 1024));\n")
+korrin_lua_replace(text lstrlib.c
+    "  luaL_addvalue(b);  /* add result to accumulator */"
+    "  kor_count_work(L, (unsigned long long)(lua_rawlen(L, -1) / 1024));\n  luaL_addvalue(b);  /* add result to accumulator */")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
     "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${KORRIN_WORK_DECL}${text}")
 

@@ -63,6 +63,9 @@ const bounded_case cases[] = {
      "for i = 1, 2000 do t[2 * i - 1], t[2 * i] = Q, P end "
      "while true do ECP2.multipair(table.unpack(t)) end",
      "maxinstructions=100000", "Instruction limit reached"},
+    {"substitutions of a long text",
+     "local big = string.rep('x', 1000000) string.rep('a', 4000):gsub('', big)",
+     "maxinstructions=100000", "Instruction limit reached"},
     {"hashes of long byte strings",
      "local o = OCTET.zero(4000000) local h = HASH.new('sha512') while true do h:process(o) end",
      "maxinstructions=100000", "Instruction limit reached"},
