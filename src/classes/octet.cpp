@@ -348,6 +348,7 @@ int o_fill(lua_State *L) {
     // The target is taken after the source's conversion, which may allocate.
     octet *o = octet_check(L, 1);
     checked_octet(L, o, 1);
+    kor_count_work(L, static_cast<unsigned long long>(o->max) / 1024);  // every byte is written
     int32_t period = src->len;
     if (period == 0) lerror(L, "%s", "cannot fill an octet from an empty source");
     for (int32_t i = 0; i < o->max; i++) o->val[i] = src->val[i % period];
