@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/arena.h"
 #include "host/bounds.h"
 #include "host/config.h"
 #include "host/finalizers.h"
@@ -43,6 +44,10 @@ kor_memory *open_memory_manager(size_t (**block_size)(const void *)) {
         if (SETTINGS.maxmemory > 0) {
             *block_size = bounded_block_size;
             return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
+        }
+        if (kor_arena *arena = kor_lent_arena()) {
+            *block_size = arena_block_size;
+            return arena_memory_init(arena);
         }
         *block_size = kor_memory_libc_block_size;
         return libc_memory_init();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/arena.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -46,6 +47,7 @@ const char *sink_text(const kor_sink &sink, size_t *len) {
 
 struct korrin_runner {
     kor_settings settings;  // parsed once from the configuration string
+    kor_arena *arena;       // the memory of its runs under the system manager
     kor_sink out;
     kor_sink logs;
     kor_sink failure;
@@ -128,6 +130,11 @@ KORRIN_API int korrin_runner_create(const char *conf, size_t conf_len, korrin_ru
     *out = nullptr;
     auto *r = static_cast<korrin_runner *>(std::calloc(1, sizeof(korrin_runner)));
     if (!r) return KORRIN_ERROR_MEMORY;
+    r->arena = kor_arena_new();
+    if (!r->arena) {
+        korrin_runner_free(r);
+        return KORRIN_ERROR_MEMORY;
+    }
     r->out.limit = OUTPUT_LIMIT;
     r->logs.limit = LOG_LIMIT;
     r->failure.limit = FAILURE_LIMIT;
@@ -149,6 +156,7 @@ KORRIN_API int korrin_runner_create(const char *conf, size_t conf_len, korrin_ru
 
 KORRIN_API void korrin_runner_free(korrin_runner *runner) {
     if (!runner) return;
+    kor_arena_free(runner->arena);
     kor_sink_release(&runner->out);
     kor_sink_release(&runner->logs);
     kor_sink_release(&runner->failure);
@@ -176,11 +184,13 @@ KORRIN_API int korrin_runner_run(korrin_runner *runner, int kind, const char *sc
     }
     run_request q{kind, text, {keys, keys ? keys_len : 0}, {data, data ? data_len : 0}};
     kor_bind_settings(&runner->settings);
+    kor_bind_arena(runner->arena);
     kor_bind_exitcode(&runner->exit_code);
     kor_bind_sinks(&runner->out, &runner->logs, &runner->failure);
     int status = run_in_context(runner, q);
     kor_bind_sinks(nullptr, nullptr, nullptr);
     kor_bind_exitcode(nullptr);
+    kor_bind_arena(nullptr);
     kor_bind_settings(nullptr);
     std::free(text);
     if (status == KORRIN_OK) {

@@ -1,0 +1,96 @@
+// The runner's arena: blocks keep their contents and alignment through every
+// size class and into large blocks, released blocks are reused, and a new run
+// starts afresh on the chunks of the last one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "host/arena.h"
+#include "host/memory.h"
+
+namespace {
+
+// A run's manager in arena, current on this thread while the fixture lives.
+class ArenaRun {
+   public:
+    explicit ArenaRun(kor_arena *arena) : saved_(MEM) { MEM = record_ = arena_memory_init(arena); }
+    ~ArenaRun() {
+        kor_memory_release_record(record_);
+        MEM = saved_;
+    }
+    kor_memory *operator->() const { return record_; }
+
+   private:
+    kor_memory *saved_;
+    kor_memory *record_;
+};
+
+bool aligned(const void *p) {
+    return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
+
+TEST(Arena, BlocksKeepContentsAndAlignmentThroughResizes) {
+    kor_arena *arena = kor_arena_new();
+    ASSERT_NE(arena, nullptr);
+    {
+        ArenaRun run(arena);
+        std::mt19937 random(7);
+        struct live {
+            unsigned char *p;
+            size_t n;
+            unsigned char fill;
+        };
+        std::vector<live> blocks;
+        // Sizes across the small classes, their edges and large blocks.
+        for (size_t n : {1u, 15u, 16u, 17u, 1023u, 1024u, 1025u, 5000u, 200000u}) {
+            auto *p = static_cast<unsigned char *>(run->allocate(n));
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(aligned(p)) << n;
+            auto fill = static_cast<unsigned char>(random());
+            std::memset(p, fill, n);
+            blocks.push_back({p, n, fill});
+        }
+        // Grow and shrink each across the edge between small and large.
+        for (live &b : blocks) {
+            for (size_t n : {b.n * 3 + 1, size_t(8), size_t(2048), b.n}) {
+                size_t kept = std::min(n, b.n);
+                auto *p = static_cast<unsigned char *>(run->reallocate(b.p, n));
+                ASSERT_NE(p, nullptr);
+                EXPECT_TRUE(aligned(p));
+                for (size_t i = 0; i < kept; i++) ASSERT_EQ(p[i], b.fill) << b.n << " -> " << n;
+                std::memset(p, b.fill, n);
+                b.p = p;
+                b.n = n;
+            }
+        }
+        for (live &b : blocks) run->release(b.p);
+    }
+    kor_arena_free(arena);
+}
+
+TEST(Arena, ReleasedBlocksAreReusedAndANewRunStartsOnTheSameChunks) {
+    kor_arena *arena = kor_arena_new();
+    std::set<void *> first;
+    {
+        ArenaRun run(arena);
+        void *a = run->allocate(40);
+        void *b = run->allocate(40);
+        EXPECT_NE(a, b);
+        run->release(a);
+        EXPECT_EQ(run->allocate(33), a) << "a block of the same class comes back";
+        for (int i = 0; i < 5000; i++) first.insert(run->allocate(100));
+    }
+    {
+        ArenaRun run(arena);
+        size_t reused = 0;
+        for (int i = 0; i < 5000; i++) reused += first.count(run->allocate(100));
+        EXPECT_GT(reused, 4000u) << "the next run carves the chunks of the last";
+    }
+    kor_arena_free(arena);
+}
+
+}  // namespace
