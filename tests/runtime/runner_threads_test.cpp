@@ -15,14 +15,16 @@
 
 namespace {
 
-// A seed of its own per n; odd ones run in the fixed pool with wiping on, so
-// that pools and their lent heaps serve several threads at once too.
+// A seed of its own per n, and one of three memory setups: the runner's
+// arena, the fixed pool with wiping on, the arena with wiping on; so that
+// every manager serves several threads at once.
 std::string seed_conf(int n) {
     char hex[129];
     for (int i = 0; i < 128; i++) hex[i] = "0123456789abcdef"[(i * 7 + n * 13) % 16];
     hex[128] = 0;
-    return std::string(n % 2 ? "debug=0,memmanager=lw,memwipe=1," : "debug=0,") +
-           "rngseed=hex:" + hex;
+    static const char *const setups[] = {"debug=0,", "debug=0,memmanager=lw,memwipe=1,",
+                                          "debug=0,memwipe=1,"};
+    return std::string(setups[n % 3]) + "rngseed=hex:" + hex;
 }
 
 const char keypair[] =
