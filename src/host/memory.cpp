@@ -69,6 +69,12 @@ void kor_memory_lend_run_heap() {
     if (kor::kit::openssl_route_allocations()) kor::kit::openssl_use_heap_for_contexts(&run_heap);
 }
 
+kor_memory *kor_memory_bind(kor_memory *record) {
+    kor_memory *before = MEM;
+    MEM = record;
+    return before;
+}
+
 kor_memory *libc_memory_init() {
     kor_memory *record = new_record(libc_allocate, libc_reallocate, libc_release);
     if (record) kor_memory_lend_run_heap();

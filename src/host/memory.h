@@ -11,6 +11,8 @@ struct kor_memory {
 
 // The manager in use by the run current on this thread, or nullptr between runs.
 extern thread_local kor_memory *MEM;
+// Makes record the manager of this thread (MEM) and returns the one before.
+kor_memory *kor_memory_bind(kor_memory *record);
 
 // Size of the lightweight manager's one region unless the configuration sets another.
 constexpr size_t KOR_POOL_SIZE = 4096000;

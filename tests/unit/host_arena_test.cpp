@@ -17,16 +17,17 @@ namespace {
 // A run's manager in arena, current on this thread while the fixture lives.
 class ArenaRun {
    public:
-    explicit ArenaRun(kor_arena *arena) : saved_(MEM) { MEM = record_ = arena_memory_init(arena); }
+    explicit ArenaRun(kor_arena *arena)
+        : record_(arena_memory_init(arena)), saved_(kor_memory_bind(record_)) {}
     ~ArenaRun() {
+        kor_memory_bind(saved_);
         kor_memory_release_record(record_);
-        MEM = saved_;
     }
     kor_memory *operator->() const { return record_; }
 
    private:
-    kor_memory *saved_;
     kor_memory *record_;
+    kor_memory *saved_;
 };
 
 bool aligned(const void *p) {
