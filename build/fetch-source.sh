@@ -85,5 +85,6 @@ for r in "${releases[@]}"; do
     echo "$dest/$name"
     exit 0
 done
-echo "fetch-source: the archive offers no pinned release of $package (offered: $(echo $offered))" >&2
+echo "fetch-source: the archive offers no pinned release of $package (offered: $(echo $offered));" \
+    "pin the new release (version, tarball, sha256) in build/fetch-source.sh, or set $local_var" >&2
 exit 1
