@@ -115,7 +115,14 @@ octet *checked_octet(lua_State *L, octet *o, int index) {
     lerror(L, "%s: cannot convert %s to korin.octet", "o_arg", luaL_typename(L, index));
 }
 
-// A string, or a number as its decimal text, up to its first zero byte.
+// A text is never cut short at a zero byte: one that holds a zero byte is refused (bytes that
+// may be zero travel as OCTETs).
+[[noreturn]] void zero_byte_refused(lua_State *L, size_t at) {
+    lerror(L, "zero byte in the text at byte %u: failed implicit conversion from string to octet",
+           as_unsigned(static_cast<long long>(at + 1)));
+}
+
+// A string, or a number as its decimal text.
 octet *octet_from_text(lua_State *L, int index) {
     lua_pushvalue(L, index);  // converting a number in place would change the caller's value
     size_t len = 0;
@@ -127,8 +134,9 @@ octet *octet_from_text(lua_State *L, int index) {
             error(L, "invalid string size: %u", as_unsigned(static_cast<long long>(len)));
         lerror(L, "%s", "failed implicit conversion from string to octet");
     }
-    octet *o = o_new_bytes(L, len + 1);
     size_t used = strnlen(text, len);
+    if (used < len) zero_byte_refused(L, used);
+    octet *o = o_new_bytes(L, len + 1);
     std::memcpy(o->val, text, used);
     o->len = static_cast<int32_t>(used);
     lua_replace(L, index);
@@ -173,7 +181,9 @@ byte_span concat_side(lua_State *L, int index) {
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         size_t len = 0;
         const char *text = lua_tolstring(L, index, &len);
-        return {text, strnlen(text, len)};
+        size_t used = strnlen(text, len);
+        if (used < len) zero_byte_refused(L, used);
+        return {text, used};
     }
     luaL_argerror(L, index, "octet or string expected in concat");
     return {nullptr, 0};

@@ -26,10 +26,17 @@ assert(#all == 4096000 and all:max() == 4096000 and all:hex():sub(1, 4) == '0000
 all = nil
 assert(O.zero(3):hex() == '000000')
 
--- Strings are read up to their first zero byte; numbers as their decimal text.
+-- Strings are read as texts, numbers as their decimal text. A text holding a zero byte is
+-- refused rather than cut there: a digest or a signature of it would cover only the bytes before
+-- the zero, and a message differing after it would verify too.
 assert(O.new(42):string() == '42' and O.new(1.5):string() == '1.5')
 local methods = getmetatable(O.zero(1))
-assert(methods.pad('A\0B'):hex() == '00000041', 'capacity of the whole text, bytes up to the zero')
+assert(methods.pad('AB'):hex() == '004142', 'capacity of the text and one more')
+local zero_refused = 'zero byte in the text at byte 2: failed implicit conversion'
+fails(zero_refused, methods.pad, 'A\0B')
+fails(zero_refused, sha256, 'A\0B')
+fails(zero_refused, ECDH.sign, O.random(32), 'A\0 to Eve')
+fails(zero_refused, O.new, 'A\0')
 for _, bad in ipairs({{{}, 'cannot convert table to korin.octet'},
                       {true, 'cannot convert boolean to korin.octet'},
                       {'', 'failed implicit conversion from string to octet'}}) do
@@ -85,7 +92,7 @@ fails('execution aborted', O.xor, empty, empty)
 assert(O.concat(hex('01'), 'AB'):hex() == '014142')
 assert(('AB' .. hex('01')):hex() == '414201')
 assert((hex('01') .. 5):hex() == '0135')
-assert(('A\0B' .. hex('01')):hex() == '4101')
+fails(zero_refused, function() return 'A\0B' .. hex('01') end)
 fails('octet or string expected in concat', O.concat, hex('01'), {})
 fails('octet or string expected in concat', function() return hex('01') .. true end)
 fails('execution aborted', O.concat, '', empty)
