@@ -79,103 +79,6 @@ return function(KOR, engine, guard)
         if grown >= 1 then collectgarbage('step', math.ceil(grown)) end
     end
 
-    -- The program as the run loop holds it. Each record waiting to run would
-    -- cost every collection cycle its two tables and their strings. The queue keeps
-    -- the records instead in one text, each record's fields joined by line feeds
-    -- (no program line holds one), with the position where each record starts
-    -- and its function in two parallel arrays, which a collection walks without
-    -- marking anything new; a record is decoded just before it runs. A record of
-    -- any other shape (a script may have put it into the AST) is kept as it is.
-    -- The queue lives through the run, so that the AST can be given back when
-    -- the run completes.
-    local FIELD = '\n'
-
-    local RECORD_KEYS = { id = true, args = true, source = true, line = true, section = true, hook = true }
-
-    local function is_text(value)
-        return luatype(value) == 'string' and not string.find(value, FIELD, 1, true)
-    end
-
-    local function is_integer(value) return math.type(value) == 'integer' end
-
-    local function plain_args(args)
-        if luatype(args) ~= 'table' or getmetatable(args) ~= nil then return false end
-        local count = 0
-        for _, value in lua_pairs(args) do
-            count = count + 1
-            if not is_text(value) then return false end
-        end
-        return count == #args
-    end
-
-    local function packable(record)
-        if luatype(record) ~= 'table' or getmetatable(record) ~= nil then return false end
-        for key in lua_pairs(record) do
-            if not RECORD_KEYS[key] then return false end
-        end
-        return is_integer(record.id) and is_integer(record.line) and is_text(record.source)
-            and is_text(record.section) and record.hook ~= nil and plain_args(record.args)
-    end
-
-    local function pack_record(record)
-        local fields = { record.id, record.line, record.section, record.source }
-        for i, arg in ipairs(record.args) do fields[4 + i] = arg end
-        return table.concat(fields, FIELD)
-    end
-
-    -- The queue of a program: texts and starts (a record kept as it is has no
-    -- text), hooks and the records kept.
-    local function queue_of(records)
-        local texts, starts, hooks, kept = {}, {}, {}, {}
-        local at = 1
-        for i = 1, #records do
-            local record = records[i]
-            starts[i] = at
-            if packable(record) then
-                local text = pack_record(record)
-                texts[#texts + 1] = text
-                at = at + #text + #FIELD
-                hooks[i] = record.hook
-            else
-                kept[i] = record
-            end
-        end
-        starts[#records + 1] = at
-        return { text = table.concat(texts, FIELD), starts = starts, hooks = hooks, kept = kept,
-                 n = #records }
-    end
-
-    local function record_at(queue, i)
-        local kept = queue.kept[i]
-        if kept ~= nil then return kept end
-        local text, stop = queue.text, queue.starts[i + 1] - 1
-        local fields, at = {}, queue.starts[i]
-        while true do
-            local found = string.find(text, FIELD, at, true)
-            if not found or found >= stop then
-                fields[#fields + 1] = string.sub(text, at, stop - 1)
-                break
-            end
-            fields[#fields + 1] = string.sub(text, at, found - 1)
-            at = found + 1
-        end
-        return {
-            id = math.tointeger(tonumber(fields[1])),
-            line = math.tointeger(tonumber(fields[2])),
-            section = fields[3],
-            source = fields[4],
-            args = { table.unpack(fields, 5) },
-            hook = queue.hooks[i],
-        }
-    end
-
-    -- The records of a queue, as the parser made them.
-    local function records_of(queue)
-        local records = {}
-        for i = 1, queue.n do records[i] = record_at(queue, i) end
-        return records
-    end
-
     -- The trace line of a record, or nil after the last one.
     local function trace_line_of(record)
         if record == nil then return nil end
@@ -184,7 +87,7 @@ return function(KOR, engine, guard)
 
     -- Runs one statement, whose trace line is made, and returns the following
     -- record and its trace line.
-    local function run_statement(self, record, traced, queue, i)
+    local function run_statement(self, record, traced, records, i)
         append_trace(traced)
         local guarded = record.section == 'when' or record.section == 'then'
         if CONF.heapguard and guarded then
@@ -199,8 +102,7 @@ return function(KOR, engine, guard)
         in_statement = false
         if not ok or not self.OK then report_failure(record, not ok and err or nil) end
         collect_in_proportion(before_kb)
-        local following = nil
-        if i < queue.n then following = record_at(queue, i + 1) end
+        local following = records[i + 1]
         return following, trace_line_of(following)
     end
 
@@ -221,14 +123,15 @@ return function(KOR, engine, guard)
         IN = decode_input('DATA', DATA)
         IN.KEYS = decode_input('KEYS', KEYS)
         guard.reset()
-        local queue = queue_of(self.AST)
+        -- The program runs as parsed; the AST is given back once it has run.
+        local records, n = self.AST, #self.AST
         self.AST = {}
-        local record = queue.n > 0 and record_at(queue, 1) or nil
+        local record = records[1]
         local traced = trace_line_of(record)
-        for i = 1, queue.n do
-            record, traced = run_statement(self, record, traced, queue, i)
+        for i = 1, n do
+            record, traced = run_statement(self, record, traced, records, i)
         end
-        self.AST = records_of(queue)
+        self.AST = records
         -- Said once the program has run, so that a failing run's first line
         -- on the error stream is its error.
         if not self.checks.version then
