@@ -46,6 +46,16 @@ return function(KOR)
     registrars.When = registrar('when_steps', CONFLICT)
     registrars.Then = registrar('then_steps', 'Conflicting statement loaded by scenario : ')
 
+    -- Runs load with the collector paused: loading makes objects that stay,
+    -- so collecting while it runs would walk them for nothing.
+    local function paused(load)
+        local running = collectgarbage('isrunning')
+        if running then collectgarbage('stop') end
+        local ok, err = pcall(load)
+        if running then collectgarbage('restart') end
+        if not ok then error(err, 0) end
+    end
+
     local function load_sets(field)
         for _, module in ipairs(base_sets[field]) do
             if not loaded_sets[module] then
@@ -68,8 +78,9 @@ return function(KOR)
         end
         local outer = loading
         loading = true
-        load_sets(field)
+        local ok, err = pcall(paused, function() load_sets(field) end)
         loading = outer
+        if not ok then error(err, 0) end
         local register = registrars[REGISTRAR_OF[field]]
         for _, entry in ipairs(queued[field]) do register(entry.text, entry.fn) end
         queued[field] = {}
@@ -93,7 +104,7 @@ return function(KOR)
             if claimed_fields[field] then saved[field] = { rawget(KOR, field) } end
         end
         loading_fields = loading_fields + 1
-        local ok, err = pcall(group.load)
+        local ok, err = pcall(paused, group.load)
         loading_fields = loading_fields - 1
         for field, value in next, saved do rawset(KOR, field, value[1]) end
         if not ok then error(err, 0) end

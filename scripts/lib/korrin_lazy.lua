@@ -38,6 +38,16 @@ local function script_values(group)
     return saved
 end
 
+-- Runs load with the collector paused: loading makes objects that stay, so
+-- collecting while it runs would walk them for nothing.
+local function paused(load)
+    local running = collectgarbage('isrunning')
+    if running then collectgarbage('stop') end
+    local ok, err = pcall(load)
+    if running then collectgarbage('restart') end
+    return ok, err
+end
+
 local function load_group(group)
     if group.loaded then return end
     group.loaded = true
@@ -47,7 +57,7 @@ local function load_group(group)
     local saved = script_values(group)
     local outer = loading_rank
     loading_rank = group.rank
-    local ok, err = pcall(group.load)
+    local ok, err = paused(group.load)
     loading_rank = outer
     for name, value in next, saved do rawset(globals, name, value[1]) end
     if not ok then error(err, 0) end

@@ -274,8 +274,12 @@ kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_
     lua_setglobal(L, "DEBUG");
     lua_atpanic(L, panic_handler);
 
+    // Start-up makes objects that stay for the run: collecting while it runs
+    // would walk them for nothing (a failed allocation still collects).
+    lua_gc(L, LUA_GCSTOP, 0);
     lua_pushcfunction(L, kor_sandbox_start);
     int status = lua_pcall(L, 0, 1, 0);
+    lua_gc(L, LUA_GCRESTART, 0);
     if (status != LUA_OK) {
         error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
               kor_error_text(L));
