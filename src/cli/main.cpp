@@ -124,13 +124,6 @@ void allocate_buffers() {
         if (!*p) std::exit(1);
 }
 
-void release_buffers() {
-    char *all[] = {opts.conf,      opts.script_name, opts.lib_name, opts.keys_name,
-                   opts.data_name, opts.seed,        opts.scenario, opts.script,
-                   opts.lib,       opts.keys,        opts.data};
-    for (char *p : all) std::free(p);
-}
-
 // A result that could not be written whole makes the run a failure.
 int output_status(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -144,8 +137,9 @@ int output_status(int status) {
     return status;
 }
 
+// The buffers go with the process: freeing them first made the C library
+// merge every block the run had freed, a tenth of a short run's cost.
 [[noreturn]] void finish(int status) {
-    release_buffers();
     std::exit(output_status(status));
 }
 
