@@ -66,6 +66,19 @@ void BM_ecdsa_sign_library(benchmark::State &state) {
 }
 BENCHMARK(BM_ecdsa_sign_library);
 
+// The library with RFC 6979 nonces over 32 bytes of extra data, as ECDH.sign asks for them.
+void BM_ecdsa_sign_library_extra_data(benchmark::State &state) {
+    Keys k;
+    secp256k1_ecdsa_signature sig;
+    uint8_t extra[32];
+    for (auto _ : state) {
+        fill_random(&k.rng, extra, sizeof extra);
+        secp256k1_ecdsa_sign(k.ctx, &sig, k.e, k.d, secp256k1_nonce_function_rfc6979, extra);
+        benchmark::DoNotOptimize(sig);
+    }
+}
+BENCHMARK(BM_ecdsa_sign_library_extra_data);
+
 // Key generation as the library does it: the public key of a secret.
 void BM_ecdsa_keygen_library(benchmark::State &state) {
     Keys k;

@@ -51,7 +51,7 @@ have_valgrind || echo "  valgrind not installed: instruction counts skipped"
 echo "  peers:"
 bench_binary=$(dirname "$korrin")/korrin_bench
 if [ -x "$bench_binary" ]; then
-    "$bench_binary" --benchmark_filter='BM_ecdsa_keygen_library|BM_ecdsa_sign_library|BM_gcm_encrypt_1MB_openssl' \
+    "$bench_binary" --benchmark_filter='BM_ecdsa_keygen_library|BM_ecdsa_sign_library|BM_ecdsa_sign_library_extra_data|BM_gcm_encrypt_1MB_openssl' \
         --benchmark_min_time=0.2 2>/dev/null | grep BM_ | sed 's/^/    /'
 fi
 if command -v openssl >/dev/null; then
