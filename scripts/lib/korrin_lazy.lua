@@ -97,6 +97,15 @@ function metatable.__pairs(t)
     return next, t, nil
 end
 
+-- Called by getmetatable and setmetatable on the globals table (the host's
+-- versions, src/host/global_metatable.cpp): everything loads and the table
+-- is left as eager loading left it, without a metatable.
+function metatable.__korrin_finish()
+    metatable.__korrin_finish = nil
+    load_all()
+    setmetatable(globals, nil)
+end
+
 function lazy.start() setmetatable(globals, metatable) end
 
 return lazy

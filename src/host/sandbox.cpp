@@ -10,6 +10,7 @@
 #include "host/context.h"
 #include "host/debug_library.h"
 #include "host/extensions.h"
+#include "host/global_metatable.h"
 #include "host/heap_guard.h"
 #include "host/library.h"
 #include "host/log.h"
@@ -145,6 +146,7 @@ void reduce_base_library(lua_State *L) {
     lua_pushvalue(L, -1);
     lua_setglobal(L, "load");
     lua_setglobal(L, "loadstring");
+    kor_add_metatable_functions(L);
 }
 
 void open_libraries(lua_State *L) {

@@ -45,6 +45,9 @@ local wanted = {}
 for name in string.gmatch(expected, '%S+') do wanted[#wanted + 1] = name end
 assert(table.concat(names, ' ') == table.concat(wanted, ' '), table.concat(names, ' '))
 
+-- Once everything is loaded the globals table has no metatable, as before.
+assert(getmetatable(_G) == nil, 'no metatable on the globals table')
+
 -- Values are what start-up made them.
 assert(VERSION.original and VERSION == V(VERSION.original), 'the version object')
 assert(PAIR == ECP2 and ECP2.ate == ECP2.miller and INT == BIG and H == HASH and I == INSPECT)
