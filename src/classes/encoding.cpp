@@ -19,8 +19,8 @@ using kor::kit::base58_decode_vartime;
 using kor::kit::base58_digit_value_vartime;
 using kor::kit::base58_encode_vartime;
 using kor::kit::base64_decode;
+using kor::kit::base64_decoded_len;
 using kor::kit::base64_encode;
-using kor::kit::base64_is_decodable;
 using kor::kit::bin_decode;
 using kor::kit::bin_encode;
 using kor::kit::buf2hex;
@@ -151,45 +151,57 @@ int o_from_hex(lua_State *L) {
     }
     size_t len = 0;
     const char *text = lua_tolstring(L, 1, &len);
-    size_t digits = is_hex(text, len);
-    func(L, "hex string sequence length: %u", static_cast<unsigned>(digits));
-    if (!digits) {
+    // A text of the right shape is read once, checked as it is decoded; any other is only
+    // recognised, for the message.
+    if (len == 0 || len % 2 || len > static_cast<size_t>(MAX_OCTET)) {
+        const size_t digits = is_hex(text, len);
+        func(L, "hex string sequence length: %u", static_cast<unsigned>(digits));
+        if (!digits)
+            error(L, "%s :: string is not a valid hex sequence", "from_hex");
+        else if (digits % 2)
+            error(L, "%s", "hex sequence has an odd number of digits");
+        else
+            error(L, "hex sequence too long: %u bytes", static_cast<unsigned>(digits / 2));
+        return push_false(L);
+    }
+    octet *o = o_new_bytes(L, len / 2);
+    const long bytes = hex2buf(o->val, text, len);
+    func(L, "hex string sequence length: %u", static_cast<unsigned>(bytes < 0 ? 0 : len));
+    if (bytes < 0) {
         error(L, "%s :: string is not a valid hex sequence", "from_hex");
         return push_false(L);
     }
-    if (digits > static_cast<size_t>(MAX_OCTET)) {
-        error(L, "hex sequence too long: %u bytes", static_cast<unsigned>(digits / 2));
-        return push_false(L);
-    }
-    if (digits % 2) {
-        error(L, "%s", "hex sequence has an odd number of digits");
-        return push_false(L);
-    }
-    octet *o = o_new_bytes(L, digits / 2);
-    o->len = static_cast<int32_t>(hex2buf(o->val, text, len));
+    o->len = static_cast<int32_t>(bytes);
     return 1;
 }
 
+// One pass over the text, into an OCTET of exactly the decoded length.
 int o_from_base64(lua_State *L) {
     size_t len = 0;
     const char *text = text_arg(L, &len, "base64 string expected");
-    if (!is_base64(text, len) || !base64_is_decodable(text, len))
+    const size_t bytes = base64_decoded_len(text, len);
+    if (bytes == 0) lerror(L, "%s", "base64 string contains invalid characters");
+    octet *o = o_new_bytes(L, bytes);
+    if (base64_decode(o->val, text, len) < 0)
         lerror(L, "%s", "base64 string contains invalid characters");
-    octet *o = o_new_bytes(L, 3 * len);
-    o->len = static_cast<int32_t>(base64_decode(o->val, text, len));
+    o->len = static_cast<int32_t>(bytes);
     return 1;
 }
 
 int o_from_url64(lua_State *L) {
     size_t len = 0;
     const char *text = text_arg(L, &len, "url64 string expected");
-    if (!is_url64(text, len)) lerror(L, "%s", "url64 string contains invalid characters");
     // A final group of one character holds six bits, no whole byte: the text was cut short.
-    if (len % 4 == 1)
+    if (len % 4 == 1) {
+        if (!is_url64(text, len)) lerror(L, "%s", "url64 string contains invalid characters");
         lerror(L, "url64 string cannot be decoded whole: %u characters",
                static_cast<unsigned>(len));
+    }
+    if (len == 0) lerror(L, "%s", "url64 string contains invalid characters");
     octet *o = o_new_bytes(L, B64decoded_len(len));
-    o->len = static_cast<int32_t>(U64decode(o->val, text, len));
+    const long bytes = U64decode(o->val, text, len);
+    if (bytes < 0) lerror(L, "%s", "url64 string contains invalid characters");
+    o->len = static_cast<int32_t>(bytes);
     return 1;
 }
 

@@ -4,51 +4,13 @@
 #include <cstring>
 
 #include "kit/base58.h"
+#include "kit/declassify.h"
+#include "kit/hex.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kUrl64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-using value_table = std::array<int8_t, 256>;
-
-constexpr value_table make_table(const char *alphabet, int count) {
-    value_table table{};
-    for (auto &v : table) v = -1;
-    for (int i = 0; i < count; i++) table[static_cast<unsigned char>(alphabet[i])] = int8_t(i);
-    return table;
-}
-
-constexpr value_table make_hex_table() {
-    value_table table = make_table(kHexDigits, 16);
-    for (int i = 10; i < 16; i++) table['A' + i - 10] = int8_t(i);
-    return table;
-}
-
-constexpr value_table make_url64_table() {
-    value_table table = make_table(kUrl64Alphabet, 64);
-    table['/'] = 63;  // read like "_"
-    return table;
-}
-
-constexpr value_table kHexValues = make_hex_table();
-constexpr value_table kBase64Values = make_table(kBase64Alphabet, 64);
-constexpr value_table kUrl64Values = make_url64_table();
-
-int8_t value_of(const value_table &table, char c) {
-    return table[static_cast<unsigned char>(c)];
-}
-
-bool all_in(const value_table &table, const char *text, size_t len) {
-    for (size_t i = 0; i < len; i++)
-        if (value_of(table, text[i]) < 0) return false;
-    return true;
-}
 
 bool is_bin_char(char c) {
     switch (c) {
@@ -66,63 +28,171 @@ bool is_bin_char(char c) {
     }
 }
 
-// Groups of four characters give three bytes; a final group of 2 or 3
-// characters gives 1 or 2 bytes and a final single character is dropped. The
-// characters must all have been checked against the table.
-size_t decode_groups(uint8_t *dst, const char *text, size_t len, const value_table &table) {
-    size_t out = 0, i = 0;
-    for (; i + 4 <= len; i += 4) {
-        uint32_t v = uint32_t(value_of(table, text[i])) << 18 |
-                     uint32_t(value_of(table, text[i + 1])) << 12 |
-                     uint32_t(value_of(table, text[i + 2])) << 6 |
-                     uint32_t(value_of(table, text[i + 3]));
-        dst[out++] = uint8_t(v >> 16);
-        dst[out++] = uint8_t(v >> 8);
-        dst[out++] = uint8_t(v);
-    }
-    size_t rest = len - i;
-    if (rest < 2) return out;
-    uint32_t v = uint32_t(value_of(table, text[i])) << 18 | uint32_t(value_of(table, text[i + 1]))
-                                                                << 12;
-    if (rest == 3) v |= uint32_t(value_of(table, text[i + 2])) << 6;
-    dst[out++] = uint8_t(v >> 16);
-    if (rest == 3) dst[out++] = uint8_t(v >> 8);
-    return out;
+// ---- Constant-time character arithmetic: masks instead of branches and tables ----
+//
+// Every function below works on one character or digit value in 0..255 and returns without a
+// branch or a memory index that depends on it.
+
+// All ones when lo <= c <= hi, else zero.
+inline int32_t in_range(int32_t c, int32_t lo, int32_t hi) {
+    return ((lo - 1 - c) & (c - hi - 1)) >> 31;
 }
 
-// Writes four characters per three bytes; a final one or two bytes give two or
-// three characters, followed by "=" up to four when padding. Returns the
-// number of characters; a NUL follows them.
-size_t encode_groups(char *dst, const uint8_t *src, size_t len, const char *alphabet, bool pad) {
-    size_t out = 0, i = 0;
-    for (; i + 3 <= len; i += 3) {
-        uint32_t v = uint32_t(src[i]) << 16 | uint32_t(src[i + 1]) << 8 | src[i + 2];
-        dst[out++] = alphabet[v >> 18];
-        dst[out++] = alphabet[(v >> 12) & 63];
-        dst[out++] = alphabet[(v >> 6) & 63];
-        dst[out++] = alphabet[v & 63];
+inline int32_t equals(int32_t c, int32_t x) {
+    return in_range(c, x, x);
+}
+
+// The value 0..15 of a hexadecimal digit (either case), or -1.
+inline int32_t hex_value(unsigned char byte) {
+    const int32_t c = byte;
+    const int32_t lower = c | 0x20;  // folds 'A'..'F' onto 'a'..'f', and nothing else into them
+    const int32_t is_decimal = in_range(c, '0', '9');
+    const int32_t is_letter = in_range(lower, 'a', 'f');
+    return ((c - '0') & is_decimal) | ((lower - 'a' + 10) & is_letter) | ~(is_decimal | is_letter);
+}
+
+inline char hex_digit(uint32_t nibble) {
+    const int32_t n = static_cast<int32_t>(nibble);
+    return static_cast<char>('0' + n + (((9 - n) >> 31) & ('a' - '0' - 10)));
+}
+
+// The two characters beyond A-Z a-z 0-9 of a base64 alphabet, and a second spelling of 63.
+struct alphabet {
+    uint8_t c62, c63, c63_also;
+};
+constexpr alphabet kBase64 = {'+', '/', '/'};
+constexpr alphabet kUrl64 = {'-', '_', '/'};
+
+// All ones when the byte lies in [lo, lo + count), else zero. Written on bytes, so that the
+// compiler maps a whole chunk of characters with vector compares, never with a branch.
+inline uint8_t byte_in(uint8_t c, uint8_t lo, uint8_t count) {
+    return static_cast<uint8_t>(-static_cast<uint8_t>(static_cast<uint8_t>(c - lo) < count));
+}
+
+inline uint8_t byte_is(uint8_t c, uint8_t x) {
+    return static_cast<uint8_t>(-static_cast<uint8_t>(c == x));
+}
+
+// The value 0..63 of a character of the alphabet, or a byte with the high bit set.
+inline uint8_t sextet_value(uint8_t c, const alphabet &a) {
+    const uint8_t upper = byte_in(c, 'A', 26), lower = byte_in(c, 'a', 26);
+    const uint8_t digit = byte_in(c, '0', 10);
+    const uint8_t v62 = byte_is(c, a.c62), v63 = byte_is(c, a.c63) | byte_is(c, a.c63_also);
+    const uint8_t value = (uint8_t(c - 'A') & upper) | (uint8_t(c - 'a' + 26) & lower) |
+                          (uint8_t(c - '0' + 52) & digit) | (62 & v62) | (63 & v63);
+    return value | (~(upper | lower | digit | v62 | v63) & 0x80);
+}
+
+// The character of a value 0..63.
+inline uint8_t sextet_char(uint8_t v, const alphabet &a) {
+    const uint8_t lower = byte_in(v, 26, 26), digit = byte_in(v, 52, 10);
+    const uint8_t v62 = byte_is(v, 62), v63 = byte_is(v, 63);
+    const uint8_t upper = ~(lower | digit | v62 | v63);
+    return (uint8_t(v + 'A') & upper) | (uint8_t(v - 26 + 'a') & lower) |
+           (uint8_t(v - 52 + '0') & digit) | (a.c62 & v62) | (a.c63 & v63);
+}
+
+// ---- Groups of four characters, a chunk at a time ----
+
+// Characters mapped in one go: small enough for the stack, large enough for vector code.
+constexpr size_t kChunk = 512;
+
+// The values of n <= kChunk characters into v; returns their OR, whose high bit is set once a
+// character was refused.
+uint8_t map_values(uint8_t *v, const char *text, size_t n, const alphabet &a) {
+    uint8_t refused = 0;
+    for (size_t i = 0; i < n; i++) {
+        v[i] = sextet_value(static_cast<uint8_t>(text[i]), a);
+        refused |= v[i];
     }
-    size_t rest = len - i;
+    return refused;
+}
+
+// Decodes len characters (a multiple of 4) into len / 4 * 3 bytes, folding a refusal into *bad
+// (its high bit).
+void decode_whole_groups(uint8_t *dst, const char *text, size_t len, const alphabet &a,
+                         uint8_t *bad) {
+    uint8_t v[kChunk];
+    for (size_t done = 0; done < len; done += kChunk) {
+        const size_t n = len - done < kChunk ? len - done : kChunk;
+        *bad |= map_values(v, text + done, n, a);
+        for (size_t i = 0; i < n; i += 4) {
+            const uint32_t g = uint32_t(v[i] & 63) << 18 | uint32_t(v[i + 1] & 63) << 12 |
+                               uint32_t(v[i + 2] & 63) << 6 | uint32_t(v[i + 3] & 63);
+            *dst++ = uint8_t(g >> 16);
+            *dst++ = uint8_t(g >> 8);
+            *dst++ = uint8_t(g);
+        }
+    }
+    wipe_zero(v, sizeof v);
+}
+
+// A final group of rest (2 or 3) characters gives rest - 1 bytes.
+void decode_last_group(uint8_t *dst, const char *text, size_t rest, const alphabet &a,
+                       uint8_t *bad) {
+    const uint8_t v0 = sextet_value(static_cast<uint8_t>(text[0]), a);
+    const uint8_t v1 = sextet_value(static_cast<uint8_t>(text[1]), a);
+    const uint8_t v2 = rest == 3 ? sextet_value(static_cast<uint8_t>(text[2]), a) : 0;
+    *bad |= v0 | v1 | v2;
+    const uint32_t g = uint32_t(v0 & 63) << 18 | uint32_t(v1 & 63) << 12 | uint32_t(v2 & 63) << 6;
+    dst[0] = uint8_t(g >> 16);
+    if (rest == 3) dst[1] = uint8_t(g >> 8);
+}
+
+// Writes four characters per three bytes; a final one or two bytes give two or three
+// characters, followed by "=" up to four when padding. Returns the number of characters; a NUL
+// follows them.
+size_t encode_groups(char *dst, const uint8_t *src, size_t len, const alphabet &a, bool pad) {
+    size_t out = 0, i = 0;
+    uint8_t v[kChunk];
+    while (i + 3 <= len) {
+        size_t n = 0;
+        for (; n < kChunk && i + 3 <= len; i += 3, n += 4) {
+            const uint32_t g = uint32_t(src[i]) << 16 | uint32_t(src[i + 1]) << 8 | src[i + 2];
+            v[n] = uint8_t(g >> 18);
+            v[n + 1] = uint8_t((g >> 12) & 63);
+            v[n + 2] = uint8_t((g >> 6) & 63);
+            v[n + 3] = uint8_t(g & 63);
+        }
+        for (size_t k = 0; k < n; k++) dst[out + k] = static_cast<char>(sextet_char(v[k], a));
+        out += n;
+    }
+    const size_t rest = len - i;
     if (rest) {
-        uint32_t v = uint32_t(src[i]) << 16 | (rest == 2 ? uint32_t(src[i + 1]) << 8 : 0);
-        dst[out++] = alphabet[v >> 18];
-        dst[out++] = alphabet[(v >> 12) & 63];
-        if (rest == 2) dst[out++] = alphabet[(v >> 6) & 63];
+        const uint32_t g = uint32_t(src[i]) << 16 | (rest == 2 ? uint32_t(src[i + 1]) << 8 : 0);
+        dst[out++] = static_cast<char>(sextet_char(uint8_t(g >> 18), a));
+        dst[out++] = static_cast<char>(sextet_char(uint8_t((g >> 12) & 63), a));
+        if (rest == 2) dst[out++] = static_cast<char>(sextet_char(uint8_t((g >> 6) & 63), a));
         if (pad)
             while (out % 4) dst[out++] = '=';
     }
     dst[out] = 0;
+    wipe_zero(v, sizeof v);
     return out;
 }
 
-// Padding is one or two "=" closing a text of whole four-character groups.
-bool base64_shape(const char *text, size_t len, size_t *data_chars) {
-    if (len % 4) return false;
-    size_t pad = 0;
-    while (pad < len && text[len - 1 - pad] == '=') pad++;
-    if (pad > 2) return false;
-    *data_chars = len - pad;
-    return all_in(kBase64Values, text, *data_chars);
+// The number of "=" closing a base64 text of whole groups (0, 1 or 2), found without a branch on
+// the characters; it is published, since it fixes the length of the decoded bytes.
+size_t base64_padding(const char *text, size_t len) {
+    const uint8_t last = byte_is(static_cast<uint8_t>(text[len - 1]), '=');
+    const uint8_t second = last & byte_is(static_cast<uint8_t>(text[len - 2]), '=');
+    return declassified(static_cast<size_t>((last & 1) + (second & 1)));
+}
+
+// True when every one of the len characters is of the alphabet (or, with pad_too, "="),
+// published.
+bool all_sextets(const char *text, size_t len, const alphabet &a, bool pad_too) {
+    uint8_t refused = 0;
+    const uint8_t pad = pad_too ? 0xFF : 0;
+    for (size_t i = 0; i < len; i++) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        refused |= sextet_value(c, a) & ~(byte_is(c, '=') & pad);
+    }
+    return declassified((refused & 0x80) == 0);
+}
+
+bool published_ok(uint8_t bad) {
+    return declassified((bad & 0x80) == 0);
 }
 
 }  // namespace
@@ -132,41 +202,69 @@ long hex2buf(void *dst, const char *text) {
 }
 
 long hex2buf(void *dst, const char *text, size_t len) {
-    if (len % 2 || !all_in(kHexValues, text, len)) return -1;
-    auto *out = static_cast<uint8_t *>(dst);
-    for (size_t i = 0; i < len; i += 2)
-        out[i / 2] =
-            uint8_t(value_of(kHexValues, text[i]) << 4 | value_of(kHexValues, text[i + 1]));
+    if (len % 2) return -1;
+    if (!hex_decode(static_cast<uint8_t *>(dst), text, len / 2)) return -1;
     return static_cast<long>(len / 2);
+}
+
+bool hex_decode(uint8_t *out, const char *text, size_t n) {
+    int32_t bad = 0;
+    for (size_t i = 0; i < n; i++) {
+        const int32_t high = hex_value(static_cast<unsigned char>(text[2 * i]));
+        const int32_t low = hex_value(static_cast<unsigned char>(text[2 * i + 1]));
+        bad |= high | low;
+        out[i] = static_cast<uint8_t>((high << 4) | (low & 15));
+    }
+    if (published_ok(bad)) return true;
+    wipe_zero(out, n);
+    return false;
 }
 
 void buf2hex(char *dst, const void *src, size_t len) {
     const auto *in = static_cast<const uint8_t *>(src);
     for (size_t i = 0; i < len; i++) {
-        dst[2 * i] = kHexDigits[in[i] >> 4];
-        dst[2 * i + 1] = kHexDigits[in[i] & 15];
+        dst[2 * i] = hex_digit(in[i] >> 4);
+        dst[2 * i + 1] = hex_digit(in[i] & 15);
     }
     dst[2 * len] = 0;
 }
 
 size_t base64_encode(char *dst, const void *src, size_t len) {
-    return encode_groups(dst, static_cast<const uint8_t *>(src), len, kBase64Alphabet, true);
+    return encode_groups(dst, static_cast<const uint8_t *>(src), len, kBase64, true);
 }
 
+size_t base64_decoded_len(const char *text, size_t len) {
+    if (len == 0 || len % 4) return 0;
+    return len / 4 * 3 - base64_padding(text, len);
+}
+
+// The whole groups but the last, then the last group with its padding: "=" stands only for
+// itself there, and a text of whole groups without padding decodes its last group like the rest.
 long base64_decode(void *dst, const char *text, size_t len) {
-    size_t data_chars = 0;
-    if (!base64_shape(text, len, &data_chars)) return -1;
-    return static_cast<long>(
-        decode_groups(static_cast<uint8_t *>(dst), text, data_chars, kBase64Values));
+    if (len % 4) return -1;
+    if (len == 0) return 0;
+    auto *out = static_cast<uint8_t *>(dst);
+    const size_t pad = base64_padding(text, len);
+    uint8_t bad = 0;
+    decode_whole_groups(out, text, len - 4, kBase64, &bad);
+    const size_t bytes = len / 4 * 3 - pad;
+    if (pad == 0)
+        decode_whole_groups(out + len / 4 * 3 - 3, text + len - 4, 4, kBase64, &bad);
+    else
+        decode_last_group(out + len / 4 * 3 - 3, text + len - 4, 4 - pad, kBase64, &bad);
+    if (published_ok(bad)) return static_cast<long>(bytes);
+    wipe_zero(out, bytes);
+    return -1;
 }
 
 bool base64_is_decodable(const char *text, size_t len) {
-    size_t data_chars = 0;
-    return base64_shape(text, len, &data_chars);
+    if (len % 4) return false;
+    if (len == 0) return true;
+    return all_sextets(text, len - base64_padding(text, len), kBase64, false);
 }
 
 size_t U64encode(char *dst, const void *src, size_t len) {
-    return encode_groups(dst, static_cast<const uint8_t *>(src), len, kUrl64Alphabet, false);
+    return encode_groups(dst, static_cast<const uint8_t *>(src), len, kUrl64, false);
 }
 
 long U64decode(void *dst, const char *text) {
@@ -174,15 +272,29 @@ long U64decode(void *dst, const char *text) {
 }
 
 long U64decode(void *dst, const char *text, size_t len) {
-    if (!all_in(kUrl64Values, text, len)) return -1;
-    return static_cast<long>(decode_groups(static_cast<uint8_t *>(dst), text, len, kUrl64Values));
+    auto *out = static_cast<uint8_t *>(dst);
+    const size_t whole = len / 4 * 4, rest = len % 4;
+    uint8_t bad = 0;
+    decode_whole_groups(out, text, whole, kUrl64, &bad);
+    size_t bytes = whole / 4 * 3;
+    if (rest >= 2) {
+        decode_last_group(out + bytes, text + whole, rest, kUrl64, &bad);
+        bytes += rest - 1;
+    } else if (rest == 1) {
+        bad |= sextet_value(static_cast<uint8_t>(text[whole]), kUrl64);
+    }
+    if (published_ok(bad)) return static_cast<long>(bytes);
+    wipe_zero(out, bytes);
+    return -1;
 }
 
 size_t is_hex(const char *text) {
     return is_hex(text, std::strlen(text));
 }
 size_t is_hex(const char *text, size_t len) {
-    return all_in(kHexValues, text, len) ? len : 0;
+    int32_t refused = 0;
+    for (size_t i = 0; i < len; i++) refused |= hex_value(static_cast<unsigned char>(text[i]));
+    return declassified(refused >= 0) ? len : 0;
 }
 
 size_t is_base64(const char *text) {
@@ -190,16 +302,14 @@ size_t is_base64(const char *text) {
 }
 size_t is_base64(const char *text, size_t len) {
     if (len < 4 || len % 4) return 0;
-    for (size_t i = 4; i < len; i++)
-        if (text[i] != '=' && value_of(kBase64Values, text[i]) < 0) return 0;
-    return len;
+    return all_sextets(text + 4, len - 4, kBase64, true) ? len : 0;
 }
 
 size_t is_url64(const char *text) {
     return is_url64(text, std::strlen(text));
 }
 size_t is_url64(const char *text, size_t len) {
-    return all_in(kUrl64Values, text, len) ? len : 0;
+    return all_sextets(text, len, kUrl64, false) ? len : 0;
 }
 
 size_t is_base58(const char *text) {

@@ -1,5 +1,5 @@
 // Hexadecimal digits to bytes, for secrets too: the time taken depends on the
-// length only, never on the digits.
+// length only, never on the digits. Defined with the other text codecs.
 #pragma once
 
 #include <cstddef>

@@ -44,15 +44,18 @@ end
 assert(O.from_hex(string.rep('ab', 2048001)) == false, 'more than 4096000 digits')
 assert(#O.from_hex(string.rep('ab', 2048000)) == 2048000)
 
--- Base64: RFC 4648 with padding; capacity three times the text.
+-- Base64: RFC 4648 with padding; the capacity is the decoded length.
 local hello = O.from_base64('SGVsbG8=')
-assert(hello:string() == 'Hello' and hello:max() == 24)
+assert(hello:string() == 'Hello' and hello:max() == 5)
 assert(O.from_base64('Zg=='):hex() == '66')
 for _, bad in ipairs({'!!!!QUJD', 'QUJ', 'QQ==QQ==', 'QUJD====', 'Q===', '===='}) do
     fails('base64 string contains invalid characters', O.from_base64, bad)
 end
 fails('base64 string expected', O.from_base64, {})
-fails('execution aborted', O.from_base64, string.rep('A', 1365336))
+-- Any text whose bytes fit an OCTET decodes; beyond that, OCTET creation refuses it.
+assert(#O.from_base64(string.rep('A', 1365336)) == 1024002)
+assert(#O.from_base64(string.rep('A', 5461332) .. 'AA==') == 4096000)
+fails('execution aborted', O.from_base64, string.rep('A', 5461336))
 assert(O.to_base64(hex('fbff')) == '+/8=')
 fails('base64 cannot encode an empty string', O.to_base64, empty)
 

@@ -106,11 +106,18 @@ TEST(Hex, EncodesLowerCaseAndDecodesEitherCase) {
     EXPECT_EQ(from_hex_text("0123456789abcdef00ff"), all);
 }
 
-TEST(Hex, RefusesOddLengthsAndNonDigitsWithoutWriting) {
-    for (const char *text : {"abc", "0", "0g", "zz", "12 4", "0x12"}) {
+// A refused text leaves no partial result: an odd length writes nothing, a non-digit zeros.
+TEST(Hex, RefusesOddLengthsAndNonDigitsWithoutAPartialResult) {
+    for (const char *text : {"abc", "0"}) {
         uint8_t out[4] = {0x5a, 0x5a, 0x5a, 0x5a};
         EXPECT_EQ(hex2buf(out, text), -1) << text;
         EXPECT_EQ(out[0], 0x5a) << text;
+    }
+    for (const char *text : {"0g", "zz", "12 4", "0x12", "ab1g"}) {
+        uint8_t out[4] = {0x5a, 0x5a, 0x5a, 0x5a};
+        EXPECT_EQ(hex2buf(out, text), -1) << text;
+        EXPECT_EQ(out[0], 0) << text;
+        EXPECT_EQ(out[std::strlen(text) / 2], 0x5a) << text;  // nothing past the decoded length
     }
     uint8_t out[2];
     EXPECT_EQ(hex2buf(out, "ab\0cd", 5), -1);  // a zero byte is not a digit
@@ -136,7 +143,7 @@ TEST(Base64, RefusesCharactersOutsideTheAlphabetAndMisplacedPadding) {
                              "Zm9_", "Zm9v\nYg==", "!!!!Zm9v", "Zm 9"}) {
         uint8_t out[8] = {0x5a};
         EXPECT_EQ(base64_decode(out, text, std::strlen(text)), -1) << text;
-        EXPECT_EQ(out[0], 0x5a) << text;
+        EXPECT_TRUE(out[0] == 0x5a || out[0] == 0) << text;  // untouched, or zeros
     }
     uint8_t out[4];
     EXPECT_EQ(base64_decode(out, "Zg\0=", 4), -1);
@@ -311,12 +318,14 @@ TEST(RoundTrip, HexBase64Url64AndBinary) {
 
         size_t chars = base64_encode(text.data(), raw.data(), n);
         ASSERT_EQ(base64_decode(back.data(), text.c_str(), chars), static_cast<long>(n));
+        ASSERT_EQ(base64_decoded_len(text.c_str(), chars), n);
         ASSERT_EQ(bytes(back.begin(), back.begin() + n), raw);
 
         chars = U64encode(text.data(), raw.data(), n);
         ASSERT_EQ(U64decode(back.data(), text.c_str()), static_cast<long>(n));
         ASSERT_EQ(bytes(back.begin(), back.begin() + n), raw);
         ASSERT_LE(static_cast<size_t>(n), B64decoded_len(chars));
+        ASSERT_EQ(U64decoded_len(chars), n);
 
         bin_encode(text.data(), raw.data(), n);
         ASSERT_EQ(bin_decode(back.data(), text.c_str(), 8 * n), n);
