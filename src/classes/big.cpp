@@ -17,6 +17,8 @@
 #include "host/memory.h"
 #include "host/random.h"
 #include "host/sandbox.h"
+#include "kit/codec.h"
+#include "kit/declassify.h"
 #include "kit/wipe.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -29,6 +31,7 @@ using kor::kit::big384_modulus;
 using kor::kit::big384_status;
 using kor::kit::dbig384;
 using kor::kit::dbig384_bytes;
+using kor::kit::secret;
 
 // Wiping a released single value starts at this byte of the runtime random table.
 constexpr size_t kWipeOffset = 44;
@@ -85,39 +88,64 @@ const big384 &single_of(lua_State *L, const big *b, const char *op) {
     return *b->val;
 }
 
-dbig384 widened(const big *b) {
-    if (b->doublesize) return *b->dval;
-    dbig384 wide;
-    kor::kit::big384_widen(wide, *b->val);
-    return wide;
+// The value of b at double size, into a holder that wipes it.
+const dbig384 &widened(const big *b, secret<dbig384> &wide) {
+    if (b->doublesize)
+        wide.value = *b->dval;
+    else
+        kor::kit::big384_widen(wide.value, *b->val);
+    return wide.value;
 }
 
 void push_single(lua_State *L, const big384 &value) {
     *big_init(L, big_new(L)) = value;
 }
 
-void push_double(lua_State *L, const dbig384 &value) {
-    *dbig_init(L, big_new(L)) = value;
+// Pushes a new BIG and returns its limbs, for an operation to compute its result right there:
+// a result that may be secret then has no copy on the stack.
+big384 &new_single(lua_State *L) {
+    return *big_init(L, big_new(L));
 }
 
-// The big-endian bytes of a value without leading zero bytes; zero keeps one byte.
+dbig384 &new_double(lua_State *L) {
+    return *dbig_init(L, big_new(L));
+}
+
+// The big-endian bytes of a value without leading zero bytes, from bytes[0] on (zero keeps one
+// byte), followed by zeros up to the width of its size; wiped however the caller leaves.
 struct exported {
-    uint8_t bytes[dbig384_bytes];
-    size_t start;
-    size_t len;
+    uint8_t bytes[dbig384_bytes] = {};
+    size_t len = 0;
+    size_t width = 0;
+    exported() = default;
+    ~exported() { kor::kit::wipe_zero(bytes, sizeof bytes); }
+    exported(const exported &) = delete;
+    exported &operator=(const exported &) = delete;
 };
 
-exported export_value(lua_State *L, const big *b) {
+// Counts the leading zero bytes (all but the last) and shifts them out, without a branch or an
+// index on the value: a shift by each power of two, taken or not by a mask. Only the length is
+// published, as the export's form gives it away.
+void export_value(lua_State *L, const big *b, exported &e) {
     if (!big_has_value(b)) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
-    exported e{};
     const size_t width = b->doublesize ? dbig384_bytes : big384_bytes;
     const big384_status status = b->doublesize ? kor::kit::big384_to_bytes(*b->dval, e.bytes, width)
                                                : kor::kit::big384_to_bytes(*b->val, e.bytes, width);
     if (status != big384_status::ok) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
-    e.start = 0;
-    while (e.start + 1 < width && e.bytes[e.start] == 0) e.start++;
-    e.len = width - e.start;
-    return e;
+    size_t zeros = 0, still = 1;
+    for (size_t i = 0; i + 1 < width; i++) {
+        still &= (static_cast<size_t>(e.bytes[i]) - 1) >> 63;  // 1 while the bytes are zero
+        zeros += still;
+    }
+    for (size_t step = 1; step < width; step <<= 1) {
+        const auto take = static_cast<uint8_t>(0 - ((zeros / step) & 1));
+        for (size_t i = 0; i < width; i++) {
+            const uint8_t next = i + step < width ? e.bytes[i + step] : 0;
+            e.bytes[i] = static_cast<uint8_t>((next & take) | (e.bytes[i] & ~take));
+        }
+    }
+    e.width = width;
+    e.len = kor::kit::declassified(width - zeros);
 }
 
 // ---- Moduli and kit failures ----
@@ -161,16 +189,13 @@ void check_status(lua_State *L, big384_status status, const char *op) {
 
 // A uniform value below m: twice as many random bits as m has, one generator byte per eight
 // bits in stream order, reduced modulo m.
-big384 random_below(lua_State *L, const big384_modulus &m, const char *op) {
+void random_below(lua_State *L, const big384_modulus &m, const char *op, big384 &value) {
     if (!Z || !Z->rng) lerror(L, "NULL variable in %s", op);
-    uint8_t bytes[dbig384_bytes];
+    secret<uint8_t[dbig384_bytes]> bytes;
     const size_t count = kor::kit::big384_random_bytes_needed(m);
-    for (size_t i = 0; i < count; i++) bytes[i] = rng_byte(Z->rng);
-    big384 value;
-    const big384_status status = kor::kit::big384_random_reduce(value, bytes, count, m);
-    kor::kit::wipe_zero(bytes, sizeof bytes);
+    for (size_t i = 0; i < count; i++) bytes.value[i] = rng_byte(Z->rng);
+    const big384_status status = kor::kit::big384_random_reduce(value, bytes.value, count, m);
     check_status(L, status, op);
-    return value;
 }
 
 // ---- Construction ----
@@ -188,7 +213,7 @@ int lua_new_big(lua_State *L) {
     if (luaL_testudata(L, 2, BIG_TYPE_NAME)) {
         big384_modulus storage;
         const big384_modulus &m = modulus_arg(L, 2, storage, "new");
-        push_single(L, random_below(L, m, "new"));
+        random_below(L, m, "new", new_single(L));
         return 1;
     }
     int is_integer = 0;
@@ -240,18 +265,18 @@ int big_add(lua_State *L) {
     const big *a = big_arg(L, 1);
     const big *b = big_arg(L, 2);
     if (!a->doublesize && !b->doublesize) {
-        big384 sum;
-        const uint64_t carry = kor::kit::big384_add(sum, *a->val, *b->val);
-        if (carry == 0) {
-            push_single(L, sum);
+        // The carry is published: it decides the size of the result.
+        secret<big384> sum;
+        if (kor::kit::declassified(kor::kit::big384_add(sum.value, *a->val, *b->val)) == 0) {
+            push_single(L, sum.value);
             return 1;
         }
     }
     func(L, "%s", "ADD doublesize");
-    dbig384 sum;
-    if (kor::kit::big384_add(sum, widened(a), widened(b)) != 0)
+    secret<dbig384> wide_a, wide_b;
+    dbig384 &sum = new_double(L);
+    if (kor::kit::big384_add(sum, widened(a, wide_a), widened(b, wide_b)) != 0)
         lerror(L, "%s", "addition overflow: the sum does not fit a double big");
-    push_double(L, sum);
     return 1;
 }
 
@@ -260,17 +285,16 @@ int big_sub(lua_State *L) {
     const big *a = big_arg(L, 1);
     const big *b = big_arg(L, 2);
     if (!a->doublesize && !b->doublesize) {
-        big384 diff;
+        big384 &diff = new_single(L);
         check_status(
             L, kor::kit::big384_modsub(diff, *a->val, *b->val, kor::kit::big384_order_modulus()),
             "sub");
-        push_single(L, diff);
         return 1;
     }
-    dbig384 diff;
-    if (kor::kit::big384_sub(diff, widened(a), widened(b)) != 0)
+    secret<dbig384> wide_a, wide_b;
+    dbig384 &diff = new_double(L);
+    if (kor::kit::big384_sub(diff, widened(a, wide_a), widened(b, wide_b)) != 0)
         lerror(L, "%s", "Subtraction error: arg1 smaller than arg2 (consider use of :modsub)");
-    push_double(L, diff);
     return 1;
 }
 
@@ -298,11 +322,10 @@ int big_mul(lua_State *L) {
     }
     const big *b = big_arg(L, 2);
     if (a->doublesize || b->doublesize) lerror(L, "%s", "cannot multiply double BIG numbers");
-    big384 product;
+    big384 &product = new_single(L);
     check_status(
         L, kor::kit::big384_modmul(product, *a->val, *b->val, kor::kit::big384_order_modulus()),
         "mul");
-    push_single(L, product);
     return 1;
 }
 
@@ -319,7 +342,7 @@ int divide(lua_State *L, const division &d) {
     if (m->doublesize) lerror(L, "%s", d.double_modulus);
     big384_modulus storage;
     const big384_modulus &modulus = modulus_of(L, *m->val, storage, d.op);
-    big384 result;
+    big384 &result = new_single(L);
     big384_status status;
     if (d.quotient)
         status = a->doublesize ? kor::kit::big384_div(result, *a->dval, modulus)
@@ -328,7 +351,6 @@ int divide(lua_State *L, const division &d) {
         status = a->doublesize ? kor::kit::big384_mod(result, *a->dval, modulus)
                                : kor::kit::big384_mod(result, *a->val, modulus);
     check_status(L, status, d.op);
-    push_single(L, result);
     return 1;
 }
 
@@ -342,9 +364,8 @@ int big_div(lua_State *L) {
 
 int big_sqr(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "sqr");
-    dbig384 square;
+    dbig384 &square = new_double(L);
     kor::kit::big384_sqr(square, a);
-    push_double(L, square);
     return 1;
 }
 
@@ -356,9 +377,8 @@ int big_modmul(lua_State *L) {
     big384_modulus storage;
     const big384_modulus &m = lua_isnoneornil(L, 3) ? kor::kit::big384_order_modulus()
                                                     : modulus_arg(L, 3, storage, "modmul");
-    big384 product;
+    big384 &product = new_single(L);
     check_status(L, kor::kit::big384_modmul(product, a, b, m), "modmul");
-    push_single(L, product);
     return 1;
 }
 
@@ -367,9 +387,8 @@ int big_moddiv(lua_State *L) {
     const big384 &b = single_of(L, big_arg(L, 2), "moddiv");
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 3, storage, "moddiv");
-    big384 quotient;
+    big384 &quotient = new_single(L);
     check_status(L, kor::kit::big384_moddiv(quotient, a, b, m), "moddiv");
-    push_single(L, quotient);
     return 1;
 }
 
@@ -377,9 +396,8 @@ int big_modsqr(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modsqr");
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 2, storage, "modsqr");
-    big384 square;
+    big384 &square = new_single(L);
     check_status(L, kor::kit::big384_modsqr(square, a, m), "modsqr");
-    push_single(L, square);
     return 1;
 }
 
@@ -387,9 +405,8 @@ int big_modneg(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modneg");
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 2, storage, "modneg");
-    big384 negated;
+    big384 &negated = new_single(L);
     check_status(L, kor::kit::big384_modneg(negated, a, m), "modneg");
-    push_single(L, negated);
     return 1;
 }
 
@@ -399,13 +416,13 @@ int big_modsub(lua_State *L) {
     const big *b = big_arg(L, 2);
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 3, storage, "modsub");
-    big384 diff;
+    secret<dbig384> wide_a, wide_b;
+    big384 &diff = new_single(L);
     check_status(L,
                  a->doublesize || b->doublesize
-                     ? kor::kit::big384_modsub(diff, widened(a), widened(b), m)
+                     ? kor::kit::big384_modsub(diff, widened(a, wide_a), widened(b, wide_b), m)
                      : kor::kit::big384_modsub(diff, *a->val, *b->val, m),
                  "modsub");
-    push_single(L, diff);
     return 1;
 }
 
@@ -413,9 +430,8 @@ int big_modinv(lua_State *L) {
     const big384 &a = single_of(L, big_arg(L, 1), "modinv");
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 2, storage, "modinv");
-    big384 inverse;
+    big384 &inverse = new_single(L);
     check_status(L, kor::kit::big384_modinv(inverse, a, m), "modinv");
-    push_single(L, inverse);
     return 1;
 }
 
@@ -443,26 +459,25 @@ int big_monty(lua_State *L) {
     big384_modulus storage;
     const big384_modulus &modulus = modulus_of(L, *m->val, storage, "monty");
     constexpr uint64_t mconst = kor::kit::big384_prime_mconst;
-    big384 once;
-    check_status(L, kor::kit::big384_monty(once, *a->dval, modulus, mconst), "monty");
-    dbig384 shifted;
-    kor::kit::big384_widen(shifted, once);
-    kor::kit::big384_shl(shifted, shifted, 2 * 384 - kMontgomeryRadixBits);
-    big384 reduced;
-    check_status(L, kor::kit::big384_monty(reduced, shifted, modulus, mconst), "monty");
-    push_single(L, reduced);
+    secret<big384> once;
+    check_status(L, kor::kit::big384_monty(once.value, *a->dval, modulus, mconst), "monty");
+    secret<dbig384> shifted;
+    kor::kit::big384_widen(shifted.value, once.value);
+    kor::kit::big384_shl(shifted.value, shifted.value, 2 * 384 - kMontgomeryRadixBits);
+    big384 &reduced = new_single(L);
+    check_status(L, kor::kit::big384_monty(reduced, shifted.value, modulus, mconst), "monty");
     return 1;
 }
 
 int big_modrand(lua_State *L) {
     big384_modulus storage;
     const big384_modulus &m = modulus_arg(L, 1, storage, "modrand");
-    push_single(L, random_below(L, m, "modrand"));
+    random_below(L, m, "modrand", new_single(L));
     return 1;
 }
 
 int big_random(lua_State *L) {
-    push_single(L, random_below(L, kor::kit::big384_order_modulus(), "random"));
+    random_below(L, kor::kit::big384_order_modulus(), "random", new_single(L));
     return 1;
 }
 
@@ -488,11 +503,12 @@ int big_bytes(lua_State *L) {
 int big_to_int(lua_State *L) {
     const big *a = big_arg(L, 1);
     if (a->doublesize) lerror(L, "%s", "BIG too big for conversion to integer");
-    const exported e = export_value(L, a);
+    exported e;
+    export_value(L, a, e);
     if (e.len > 4)
         warning(L, "%s", "Number conversion bigger than 32bit, BIG truncated to 4 bytes");
     uint32_t value = 0;
-    for (size_t i = 0; i < e.len && i < 4; i++) value = (value << 8) | e.bytes[e.start + i];
+    for (size_t i = 0; i < e.len && i < 4; i++) value = (value << 8) | e.bytes[i];
     lua_pushinteger(L, static_cast<lua_Integer>(static_cast<int32_t>(value)));
     return 1;
 }
@@ -502,24 +518,23 @@ int big_octet(lua_State *L) {
     return 1;
 }
 
+// The digits of the whole width are written, so that the time depends on the size only.
 int big_hex(lua_State *L) {
-    static const char digits[] = "0123456789abcdef";
-    const exported e = export_value(L, typed_big(L, 1));
-    char text[2 * dbig384_bytes];
-    for (size_t i = 0; i < e.len; i++) {
-        text[2 * i] = digits[e.bytes[e.start + i] >> 4];
-        text[2 * i + 1] = digits[e.bytes[e.start + i] & 15];
-    }
-    lua_pushlstring(L, text, 2 * e.len);
+    exported e;
+    export_value(L, typed_big(L, 1), e);
+    secret<char[2 * dbig384_bytes + 1]> text;
+    kor::kit::buf2hex(text.value, e.bytes, e.width);
+    lua_pushlstring(L, text.value, 2 * e.len);
     return 1;
 }
 
 int big_concat(lua_State *L) {
-    const exported first = export_value(L, big_arg(L, 1));
-    const exported second = export_value(L, big_arg(L, 2));
+    exported first, second;
+    export_value(L, big_arg(L, 1), first);
+    export_value(L, big_arg(L, 2), second);
     octet *o = o_new_bytes(L, first.len + second.len);
-    std::memcpy(o->val, first.bytes + first.start, first.len);
-    std::memcpy(o->val + first.len, second.bytes + second.start, second.len);
+    std::memcpy(o->val, first.bytes, first.len);
+    std::memcpy(o->val + first.len, second.bytes, second.len);
     o->len = static_cast<int32_t>(first.len + second.len);
     return 1;
 }
@@ -619,22 +634,23 @@ big *big_dup(lua_State *L, const big *b) {
     if (!b || !big_has_value(b)) lerror(L, "NULL variable in %s", "big_dup");
     // Read before creating: creation may run the collector.
     if (b->doublesize) {
-        const dbig384 value = *b->dval;
+        const secret<dbig384> value(*b->dval);
         big *copy = big_new(L);
-        *dbig_init(L, copy) = value;
+        *dbig_init(L, copy) = value.value;
         return copy;
     }
-    const big384 value = *b->val;
+    const secret<big384> value(*b->val);
     big *copy = big_new(L);
-    *big_init(L, copy) = value;
+    *big_init(L, copy) = value.value;
     return copy;
 }
 
 octet *new_octet_from_big(lua_State *L, const big *b) {
     if (!b) lerror(L, "NULL variable in %s", "new_octet_from_big");
-    const exported e = export_value(L, b);
-    octet *o = o_new(L, static_cast<int>(b->doublesize ? dbig384_bytes : big384_bytes));
-    std::memcpy(o->val, e.bytes + e.start, e.len);
+    exported e;
+    export_value(L, b, e);
+    octet *o = o_new(L, static_cast<int>(e.width));
+    std::memcpy(o->val, e.bytes, e.width);
     o->len = static_cast<int32_t>(e.len);
     return o;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "kit/limb.h"
+#include "kit/wipe.h"
 
 namespace kor::kit::barrett {
 
@@ -41,8 +42,15 @@ template <size_t X, size_t D, size_t H, size_t M, size_t Q>
         const limb keep = limb_mask(limbs_sub<D + 1>(reduced, rem, divisor));
         limbs_select<D + 1>(rem, keep, rem, reduced);
         limbs_add_small<Q>(q, ~keep & 1);
+        wipe_zero(reduced, sizeof reduced);
     }
     for (size_t i = 0; i < D; ++i) r[i] = rem[i];
+    // The temporaries hold parts of x, which may be secret.
+    wipe_zero(high, sizeof high);
+    wipe_zero(product, sizeof product);
+    wipe_zero(qd, sizeof qd);
+    wipe_zero(rem, sizeof rem);
+    wipe_zero(low, sizeof low);
 }
 
 }  // namespace kor::kit::barrett

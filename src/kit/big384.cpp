@@ -12,6 +12,7 @@
 
 #include "kit/barrett.h"
 #include "kit/limb.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 namespace {
@@ -429,16 +430,16 @@ void big384_widen(dbig384 &out, const big384 &a) {
 }
 
 big384_status big384_from_bytes(big384 &out, const std::uint8_t *in, std::size_t len) {
-    big384 value{};
-    const big384_status status = read_bytes(value.limb, big384_limbs, in, len);
-    out = status == big384_status::ok ? value : big384{};
+    secret<big384> value;
+    const big384_status status = read_bytes(value.value.limb, big384_limbs, in, len);
+    out = status == big384_status::ok ? value.value : big384{};
     return status;
 }
 
 big384_status big384_from_bytes(dbig384 &out, const std::uint8_t *in, std::size_t len) {
-    dbig384 value{};
-    const big384_status status = read_bytes(value.limb, dbig384_limbs, in, len);
-    out = status == big384_status::ok ? value : dbig384{};
+    secret<dbig384> value;
+    const big384_status status = read_bytes(value.value.limb, dbig384_limbs, in, len);
+    out = status == big384_status::ok ? value.value : dbig384{};
     return status;
 }
 

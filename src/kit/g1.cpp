@@ -2,6 +2,7 @@
 
 #include "kit/curve.h"
 #include "kit/point_ops.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 
@@ -100,11 +101,14 @@ G1 g1_mul(const G1 &p, const big384 &k) {
     // never carries past 33 digits.
     constexpr int kDigits = 33;
     uint64_t k0[3], k1[3];
+    const wipe_on_exit wipe_k0(k0), wipe_k1(k1);
     scalar_split_glv(k0, k1, k);
     int8_t digits[2 * kDigits];
+    const wipe_on_exit wipe_digits(digits);
     point_ops::signed_radix16(digits, kDigits, k0);
     point_ops::signed_radix16(digits + kDigits, kDigits, k1);
     Proj tables[2][9];
+    const wipe_on_exit wipe_tables(tables);
     point_ops::build_table(tables[0], to_jac(p));
     for (int j = 0; j < 9; ++j) tables[1][j] = phi(tables[0][j]);
     return from_jac(point_ops::multi_mul(tables, digits, kDigits));
@@ -113,8 +117,10 @@ G1 g1_mul(const G1 &p, const big384 &k) {
 G1 g1_mul_any(const G1 &p, const big384 &k) {
     constexpr int kDigits = 97;  // 384 bits: 96 radix-16 digits and a carry
     int8_t digits[kDigits];
+    const wipe_on_exit wipe_digits(digits);
     point_ops::signed_radix16(digits, kDigits, k.limb);
     Proj tables[1][9];
+    const wipe_on_exit wipe_tables(tables);
     point_ops::build_table(tables[0], to_jac(p));
     return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }

@@ -2,6 +2,7 @@
 
 #include "kit/curve.h"
 #include "kit/point_ops.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 
@@ -95,10 +96,13 @@ G2 g2_mul(const G2 &p, const big384 &k) {
     // carries past 17 digits.
     constexpr int kDigits = 17;
     uint64_t d[4][2];
+    const wipe_on_exit wipe_d(d);
     scalar_split_base_u(d, k);
     int8_t digits[4 * kDigits];
+    const wipe_on_exit wipe_digits(digits);
     for (int i = 0; i < 4; ++i) point_ops::signed_radix16(digits + i * kDigits, kDigits, d[i]);
     Proj tables[4][9];
+    const wipe_on_exit wipe_tables(tables);
     point_ops::build_table(tables[0], to_jac(p));
     for (int j = 0; j < 9; ++j) {
         tables[1][j] = psi(tables[0][j]);
@@ -111,8 +115,10 @@ G2 g2_mul(const G2 &p, const big384 &k) {
 G2 g2_mul_any(const G2 &p, const big384 &k) {
     constexpr int kDigits = 97;
     int8_t digits[kDigits];
+    const wipe_on_exit wipe_digits(digits);
     point_ops::signed_radix16(digits, kDigits, k.limb);
     Proj tables[1][9];
+    const wipe_on_exit wipe_tables(tables);
     point_ops::build_table(tables[0], to_jac(p));
     return from_jac(point_ops::multi_mul(tables, digits, kDigits));
 }

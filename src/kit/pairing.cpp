@@ -2,6 +2,7 @@
 
 #include "kit/curve.h"
 #include "kit/point_ops.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 
@@ -200,11 +201,14 @@ Fp12 pairing_product(const G2 *q, const G1 *p, size_t n) {
 Fp12 gt_pow(const Fp12 &f, const big384 &k) {
     constexpr int kDigits = 17;  // base-u digits: as for G2
     uint64_t d[4][2];
+    const wipe_on_exit wipe_d(d);
     scalar_split_base_u(d, k);
     int8_t digits[4][kDigits];
+    const wipe_on_exit wipe_digits(digits);
     for (int i = 0; i < 4; ++i) point_ops::signed_radix16(digits[i], kDigits, d[i]);
     // tables[i][j] = (f^(p^i))^j for j = 0..8
     Fp12 tables[4][9];
+    const wipe_on_exit wipe_tables(tables);
     tables[0][0] = fp12_one();
     tables[0][1] = f;
     tables[0][2] = fp12_cyclotomic_sqr(f);
