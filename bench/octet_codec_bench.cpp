@@ -1,4 +1,4 @@
-// OCTET.from_base64 and OCTET.from_hex as scripts call them, on 1 MB of bytes (1.33 MB of base64,
+// OCTET.from_base64 and OCTET.from_hex as scripts call them, on 10^6 bytes (1.33 MB of base64,
 // 2 MB of hex): the text is a global of a live context, and each iteration decodes it into a new
 // OCTET, which the collector then takes back.
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ namespace {
 
 std::string text_of(bool hex) {
     std::mt19937 rng(7);
-    std::vector<uint8_t> bytes(1 << 20);
+    std::vector<uint8_t> bytes(1000000);
     for (auto &b : bytes) b = static_cast<uint8_t>(rng());
     std::string text(hex ? 2 * bytes.size() + 1 : kor::kit::B64encoded_len(bytes.size()), '\0');
     if (hex)

@@ -52,11 +52,11 @@ big_storage *storage_of(big *b) {
     return reinterpret_cast<big_storage *>(b);
 }
 
-// Limbs are cleared before they are released, and with wiping on a single value takes the
-// runtime random table on top, so that the freed block keeps no trace of the value.
+// The limbs live in the userdata, which the interpreter clears before releasing it. With wiping
+// on, a single value takes the runtime random table first, so that the freed block keeps no
+// trace of the value, and a double one zeros.
 void release_single(big *b) {
     if (!b->val) return;
-    kor::kit::wipe_zero(b->val, sizeof(big384));
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(b->val, sizeof(big384), runtime_random256, sizeof runtime_random256,
                                kWipeOffset);
@@ -65,7 +65,7 @@ void release_single(big *b) {
 
 void release_double(big *b) {
     if (!b->dval) return;
-    kor::kit::wipe_zero(b->dval, sizeof(dbig384));
+    if (SETTINGS.memwipe) kor::kit::wipe_zero(b->dval, sizeof(dbig384));
     b->dval = nullptr;
 }
 

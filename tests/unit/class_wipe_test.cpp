@@ -11,8 +11,10 @@
 
 #include "classes/big.h"
 #include "classes/octet.h"
+#include "host/config.h"
 #include "host/context.h"
 #include "host/memory.h"
+#include "host/random.h"
 #include "host_test_support.h"
 #include "kit/drbg.h"
 #include "lua.h"
@@ -136,6 +138,26 @@ TEST(ClassWipe, CollectedHoldersAreClearedWithoutMemoryWiping) {
         EXPECT_TRUE(all_zero(watched.seen));
         kor_teardown(ctx);
     }
+}
+
+// With wiping on, the collector first overwrites the content: byte i takes byte 11 + i of the
+// runtime random table. It is read after the collection that finalizes the OCTET, before the
+// one that frees it.
+TEST(ClassWipe, WipingOverwritesACollectedOctetWithTheRandomTable) {
+    kor_context *ctx = start("memwipe=1");
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_EQ(0, kor_exec_script(ctx, with_key("x = OCTET.from_hex('%s')").c_str()));
+    lua_State *L = ctx->lua;
+    lua_getglobal(L, "x");
+    const octet *o = o_arg(L, -1);
+    const auto *content = reinterpret_cast<const uint8_t *>(o->val);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setglobal(L, "x");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(0, std::memcmp(content, runtime_random256 + 11, 32));
+    kor_teardown(ctx);
+    SETTINGS.memwipe = 0;
 }
 
 TEST(ClassWipe, TheGeneratorAndTheSeedAreClearedAtTeardown) {
