@@ -55,6 +55,10 @@
 extern "C" {
 #endif
 
+/* The version of the library that is running: KORRIN_VERSION of the library
+ * itself, which a program compares with the KORRIN_VERSION it was built with. */
+KORRIN_API const char *korrin_version(void);
+
 /* Runs a Korscript program. The result (one JSON or CBOR document) goes to
  * standard output, the diagnostics to standard error.
  *
@@ -245,8 +249,6 @@ KORRIN_API int korrin_runner_error_line(const korrin_runner *runner);
  * "script failed", "limit reached", "out of memory". */
 KORRIN_API const char *korrin_status_text(int status);
 
-/* The library's version, KORRIN_VERSION of the library that is running. */
-KORRIN_API const char *korrin_version(void);
 
 #ifdef __cplusplus
 }

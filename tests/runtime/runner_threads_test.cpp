@@ -1,7 +1,7 @@
 // Many runs at once: threads, each with runners of its own, run seeded
 // programs (the Korscript ECDH flow, signatures in Lua, a Coconut
-// credential), a failing program and one stopped by a bound, while another
-// thread calls the old entry points; every result must be byte for byte the
+// credential), a failing program and one stopped by a bound, while two other
+// threads call the old entry points; every result must be byte for byte the
 // result of the same run done alone, one after another. Through the public
 // header only.
 #include <korrin.h>
@@ -181,11 +181,14 @@ int main() {
             }
         });
     }
+    // Two threads on the old entry points at once, beside the runners.
     std::atomic<int> legacy_mismatches{0};
-    threads.emplace_back([&] {
-        for (int i = 0; i < kRounds * 4; i++)
-            if (legacy_run(seed_conf(99)) != legacy_expected) legacy_mismatches++;
-    });
+    for (int t = 0; t < 2; t++) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds * 4; i++)
+                if (legacy_run(seed_conf(99)) != legacy_expected) legacy_mismatches++;
+        });
+    }
     for (std::thread &th : threads) th.join();
     if (mismatches) {
         std::fprintf(stderr, "threads: %d rounds differ from the sequential runs\n",
