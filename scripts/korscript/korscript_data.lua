@@ -118,13 +118,19 @@ function guess_conversion(obj, definition)
         .. ' (a value is a text, a number or a table)', 2)
 end
 
+-- The place of a value: its table's place and its key ("list.3").
+local function place(path, key)
+    if key == nil then return path end
+    return path .. '.' .. tostring(key)
+end
+
 -- A text that its encoding's check refuses is refused by its place, before
--- its decoder could turn it into nothing.
-local function check_text(text, at, record, check)
+-- its decoder could turn it into nothing. The place is made only then.
+local function check_text(text, path, key, record, check)
     if not check then return end
     local ok, valid = pcall(check, text)
     if not ok or valid == false then
-        KOR.assert(false, "Cannot import '" .. at .. "': it does not read as "
+        KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it does not read as "
             .. tostring(record.encoding))
     end
 end
@@ -133,15 +139,14 @@ end
 -- any other leaf is refused by its place in the table and its kind.
 local function check_leaves(value, path, record, check)
     for key, leaf in lua_pairs(value) do
-        local at = path .. '.' .. tostring(key)
         local kind = luatype(leaf)
         if kind == 'table' then
-            check_leaves(leaf, at, record, check)
+            check_leaves(leaf, place(path, key), record, check)
         elseif kind == 'string' then
-            check_text(leaf, at, record, check)
+            check_text(leaf, path, key, record, check)
         elseif kind ~= 'number' then
-            KOR.assert(false, "Cannot import '" .. at .. "': it is a " .. kind .. ", and a '"
-                .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
+            KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it is a " .. kind
+                .. ", and a '" .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
                 .. "' holds texts and numbers")
         end
     end
@@ -157,7 +162,7 @@ function operate_conversion(record)
         return deepmap(leafwise(record.fun), record.raw)
     end
     if luatype(record.raw) == 'string' then
-        check_text(record.raw, tostring(record.name or 'value'), record, check)
+        check_text(record.raw, tostring(record.name or 'value'), nil, record, check)
     elseif check then
         check(record.raw)
     end
