@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 run_mode() {
     echo "$1" >"$work/mode"
-    "$korrin" -c debug=1 -a "$work/mode" "$here/codecs.lua" 2>"$work/err" >"$work/out" || {
+    "$korrin" -c debug=2 -a "$work/mode" "$here/codecs.lua" 2>"$work/err" >"$work/out" || {
         echo "codecs.lua failed in mode '$1':" >&2
         cat "$work/err" >&2
         exit 1
