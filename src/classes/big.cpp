@@ -134,7 +134,7 @@ void export_value(lua_State *L, const big *b, exported &e) {
     if (status != big384_status::ok) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
     size_t zeros = 0, still = 1;
     for (size_t i = 0; i + 1 < width; i++) {
-        still &= (static_cast<size_t>(e.bytes[i]) - 1) >> 63;  // 1 while the bytes are zero
+        still &= (static_cast<uint64_t>(e.bytes[i]) - 1) >> 63;  // 1 while the bytes are zero
         zeros += still;
     }
     for (size_t step = 1; step < width; step <<= 1) {

@@ -38,10 +38,6 @@ inline int32_t in_range(int32_t c, int32_t lo, int32_t hi) {
     return ((lo - 1 - c) & (c - hi - 1)) >> 31;
 }
 
-inline int32_t equals(int32_t c, int32_t x) {
-    return in_range(c, x, x);
-}
-
 // The value 0..15 of a hexadecimal digit (either case), or -1.
 inline int32_t hex_value(unsigned char byte) {
     const int32_t c = byte;
