@@ -8,7 +8,6 @@
 #include "host/arena.h"
 #include "host/config.h"
 #include "host/context.h"
-#include "host/log.h"
 #include "host/stream.h"
 #include "runtime/library.h"
 
@@ -65,7 +64,7 @@ void clear_results(korrin_runner *r) {
     r->error_line = 0;
 }
 
-void note_argument_error(korrin_runner *r, const char *text) {
+void note_failure_text(korrin_runner *r, const char *text) {
     kor_sink_append(&r->failure, text, std::strlen(text));
 }
 
@@ -169,17 +168,17 @@ KORRIN_API int korrin_runner_run(korrin_runner *runner, int kind, const char *sc
     if (!runner) return KORRIN_ERROR_ARGUMENT;
     clear_results(runner);
     if (kind != KORRIN_LUA && kind != KORRIN_KORSCRIPT) {
-        note_argument_error(runner, "unknown kind of script");
+        note_failure_text(runner, "unknown kind of script");
         return KORRIN_ERROR_ARGUMENT;
     }
     if (!script || !script_len) {
-        note_argument_error(runner, "empty script");
+        note_failure_text(runner, "empty script");
         return KORRIN_ERROR_ARGUMENT;
     }
     bool bad = false;
     char *text = copy_text(script, script_len, &bad);
     if (!text) {
-        note_argument_error(runner, bad ? "script holds a zero byte" : "out of memory");
+        note_failure_text(runner, bad ? "script holds a zero byte" : "out of memory");
         return bad ? KORRIN_ERROR_ARGUMENT : KORRIN_ERROR_MEMORY;
     }
     run_request q{kind, text, {keys, keys ? keys_len : 0}, {data, data ? data_len : 0}};
@@ -199,7 +198,7 @@ KORRIN_API int korrin_runner_run(korrin_runner *runner, int kind, const char *sc
         runner->error_line = korscript_line(runner->failure);
     }
     if (status == KORRIN_ERROR_LIMIT && !runner->failure.length)
-        note_argument_error(runner, "Output limit reached");
+        note_failure_text(runner, "Output limit reached");
     return status;
 }
 
