@@ -4,6 +4,11 @@
 -- only for the blocks it has and a Lua run for none; a script reading a
 -- registry, or listing the engine's fields, finds it complete.
 
+-- The host's uncounted(f), which makes f a function whose work the run's
+-- instruction bound does not count: loading is start-up's work, which the
+-- bound never counted.
+local uncounted = ... or function(f) return f end
+
 return function(KOR)
     local FIELDS = { 'given_steps', 'when_steps', 'then_steps' }
     local FIELD_OF = { given = 'given_steps', when = 'when_steps', ['then'] = 'then_steps' }
@@ -111,7 +116,7 @@ return function(KOR)
     end
 
     setmetatable(KOR, {
-        __index = function(_, field)
+        __index = uncounted(function(_, field)
             if pending[field] then return load_registry(field) end
             local group = pending_fields[field]
             if group then
@@ -119,23 +124,23 @@ return function(KOR)
                 return rawget(KOR, field)
             end
             return nil
-        end,
+        end),
         -- A registry a script replaces is its own: no base set goes into it.
-        __newindex = function(t, field, value)
+        __newindex = uncounted(function(t, field, value)
             pending[field] = nil
             if pending_fields[field] and loading_fields == 0 then
                 pending_fields[field] = nil
                 claimed_fields[field] = true
             end
             rawset(t, field, value)
-        end,
-        __pairs = function(t)
+        end),
+        __pairs = uncounted(function(t)
             for _, field in ipairs(FIELDS) do
                 if pending[field] then load_registry(field) end
             end
             for _, group in ipairs(field_groups) do load_fields(group) end
             return next, t, nil
-        end,
+        end),
     })
 
     Given, When, Then = registrars.Given, registrars.When, registrars.Then

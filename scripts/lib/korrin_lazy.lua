@@ -11,6 +11,11 @@
 
 local lazy = {}
 
+-- The host's uncounted(f), which makes f a function whose work the run's
+-- instruction bound does not count: what loads here, and the metamethods
+-- that load it, are start-up's work, which the bound never counted.
+local uncounted = ... or function(f) return f end
+
 local globals = _G
 local groups = {}
 local pending = {} -- global name -> the group that defines it, not yet loaded
@@ -71,7 +76,7 @@ end
 
 local metatable = {}
 
-function metatable.__index(t, name)
+local function index(t, name)
     local group = pending[name]
     if not group then return nil end
     if loading_rank and group.rank > loading_rank then return nil end
@@ -81,7 +86,7 @@ end
 
 -- A group that defines a global it does not declare would hide it from a
 -- script reading it before the group loads: that fails at once.
-function metatable.__newindex(t, name, value)
+local function newindex(t, name, value)
     if loading_rank and value ~= nil and not declared[name] then
         error('start-up defines the global ' .. tostring(name) .. ' without declaring it', 2)
     end
@@ -92,19 +97,23 @@ function metatable.__newindex(t, name, value)
     rawset(t, name, value)
 end
 
-function metatable.__pairs(t)
+local function pairs_of(t)
     load_all()
     return next, t, nil
 end
 
+metatable.__index = uncounted(index)
+metatable.__newindex = uncounted(newindex)
+metatable.__pairs = uncounted(pairs_of)
+
 -- Called by getmetatable and setmetatable on the globals table (the host's
 -- versions, src/host/global_metatable.cpp): everything loads and the table
 -- is left as eager loading left it, without a metatable.
-function metatable.__korrin_finish()
+metatable.__korrin_finish = uncounted(function()
     metatable.__korrin_finish = nil
     load_all()
     setmetatable(globals, nil)
-end
+end)
 
 function lazy.start() setmetatable(globals, metatable) end
 

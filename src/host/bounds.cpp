@@ -9,6 +9,8 @@
 
 #include "host/context.h"
 #include "host/log.h"
+#include "lauxlib.h"
+#include "lstate.h"
 #include "lua.h"
 
 namespace {
@@ -119,6 +121,37 @@ int kor_lua_count_instructions(unsigned long long n) {
     if (instruction_limit() == 0) return 0;
     Z->instructions_done += n;
     return Z->instructions_done >= Z->instruction_limit ? 1 : 0;
+}
+
+namespace {
+
+int call_uncounted(lua_State *L) {
+    const int nargs = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (instruction_limit() == 0) {
+        lua_call(L, nargs, LUA_MULTRET);
+        return lua_gettop(L);
+    }
+    // The count so far, and how far the count hook is into its chunk.
+    const uint64_t limit = Z->instruction_limit, done = Z->instructions_done;
+    const int into_chunk = L->hookcount;
+    Z->instruction_limit = UINT64_MAX;
+    const int status = lua_pcall(L, nargs, LUA_MULTRET, 0);
+    Z->instruction_limit = limit;
+    Z->instructions_done = done;
+    L->hookcount = into_chunk;
+    if (status != LUA_OK) lua_error(L);
+    return lua_gettop(L);
+}
+
+}  // namespace
+
+int kor_uncounted_function(lua_State *L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 1);
+    lua_pushcclosure(L, call_uncounted, 1);
+    return 1;
 }
 
 void kor_bound_instructions(lua_State *L, uint64_t max) {

@@ -26,6 +26,11 @@ void kor_count_work(lua_State *L, unsigned long long units);
 // short coroutine would never be counted). Returns 1 when the run is past
 // its bound, so that the resumer stops at its next instruction.
 int kor_lua_count_instructions(unsigned long long n);
+// uncounted(f): a function that calls f with its arguments and gives back
+// f's results, without counting f's instructions and work against the run's
+// bound: for the lazy loading of start-up's modules during a run (start-up
+// never counted) and the metamethods that trigger it. Errors of f propagate.
+int kor_uncounted_function(lua_State *L);
 // Ends the bound, and removes the count hook from L when one is given: after
 // the interpreter is closed there is none to remove.
 void kor_unbound_instructions(lua_State *L);

@@ -291,6 +291,8 @@ struct script_helper {
 
 const script_helper script_helpers[] = {
     {"kor_guard", kor_heap_guard_walk},
+    {"kor_registry", kor_uncounted_function},
+    {"korrin_lazy", kor_uncounted_function},
 };
 
 int push_script_helpers(lua_State *L, const kor_extension *entry) {
