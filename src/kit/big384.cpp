@@ -1,4 +1,5 @@
-// 384-bit unsigned integer arithmetic: reduction, division, binary inversion, Montgomery.
+// 384-bit unsigned integer arithmetic: reduction, division, inversion (by the kit's one inverse,
+// safegcd.h), Montgomery.
 //
 // Reduction uses one Barrett constant per modulus, mu = floor(2^768 / m), which serves every
 // dividend below 2^768 whatever the modulus size, so single and double values, products and the
@@ -12,6 +13,7 @@
 
 #include "kit/barrett.h"
 #include "kit/limb.h"
+#include "kit/safegcd.h"
 #include "kit/wipe.h"
 
 namespace kor::kit {
@@ -51,14 +53,6 @@ unsigned nbits_n(const limb *a) {
         bits = static_cast<unsigned>((here & nonzero) | (bits & ~nonzero));
     }
     return bits;
-}
-
-// a (N limbs) >>= 1, with top_bit shifted in at the top.
-template <std::size_t N>
-inline void shr1_n(limb *a, limb top_bit) {
-#pragma GCC unroll 12
-    for (std::size_t i = 0; i + 1 < N; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 63);
-    a[N - 1] = (a[N - 1] >> 1) | (top_bit << 63);
 }
 
 // out (2N limbs) = a², each cross product computed once and doubled.
@@ -217,87 +211,6 @@ void reduce_to(big384 &out, const big384 &x, const big384_modulus &m) {
     big384_widen(wide, x);
     reduce_to(out, wide, m);
 }
-
-// ---- Inversion ----
-
-// Binary extended gcd for odd m of N limbs. Invariants: a ≡ u·x and b ≡ v·x (mod m), b odd,
-// u, v < m. Each step takes one bit off a or b, so 2·bits(m) steps bring a to zero and leave
-// b = gcd(x, m); when that is 1, v is the inverse. Each step is a few fused passes over the
-// limbs, all masked.
-template <std::size_t N>
-struct invert_op {
-    // The borrow of a - b.
-    static limb borrow_of(const limb *a, const limb *b) {
-        limb borrow = 0;
-#pragma GCC unroll 12
-        for (std::size_t i = 0; i < N; ++i) {
-            limb_subb(a[i], b[i], borrow);
-        }
-        return borrow;
-    }
-
-    // Exchanges x and y when swap is set, then x -= y & take; returns the borrow.
-    static limb swap_subtract(limb *x, limb *y, limb swap, limb take) {
-        limb borrow = 0;
-#pragma GCC unroll 12
-        for (std::size_t i = 0; i < N; ++i) {
-            const limb t = (x[i] ^ y[i]) & swap;
-            const limb larger = x[i] ^ t;
-            y[i] ^= t;
-            x[i] = limb_subb(larger, y[i] & take, borrow);
-        }
-        return borrow;
-    }
-
-    // u += m & mask.
-    static void add_masked(limb *u, const limb *m, limb mask) {
-        limb carry = 0;
-#pragma GCC unroll 12
-        for (std::size_t i = 0; i < N; ++i) {
-            u[i] = limb_addc(u[i], m[i] & mask, carry);
-        }
-    }
-
-    // u = u / 2 mod m: m is added first when u is odd, the carry going into the top bit.
-    static void halve_mod(limb *u, const limb *m) {
-        const limb odd = limb_mask(u[0] & 1);
-        limb carry = 0;
-        limb previous = 0;
-#pragma GCC unroll 12
-        for (std::size_t i = 0; i < N; ++i) {
-            limb sum;
-            sum = limb_addc(u[i], m[i] & odd, carry);
-            if (i > 0) u[i - 1] = (previous >> 1) | (sum << 63);
-            previous = sum;
-        }
-        u[N - 1] = (previous >> 1) | (carry << 63);
-    }
-
-    static bool run(const big384_modulus &m, big384 &out, const big384 &x) {
-        big384 reduced;
-        reduce_to(reduced, x, m);
-        const limb *mod = m.value().limb;
-        limb a[N];
-        limb b[N];
-        limb u[N] = {1};
-        limb v[N] = {};
-        std::memcpy(a, reduced.limb, sizeof(a));
-        std::memcpy(b, mod, sizeof(b));
-        for (unsigned step = 0; step < 2 * m.bits(); ++step) {
-            const limb odd = limb_mask(a[0] & 1);
-            const limb swap = odd & limb_mask(borrow_of(a, b));
-            swap_subtract(a, b, swap, odd);
-            shr1_n<N>(a, 0);
-            add_masked(u, mod, limb_mask(swap_subtract(u, v, swap, odd)));
-            halve_mod(u, mod);
-        }
-        limb one[N] = {1};
-        const bool coprime = limbs_compare<N>(b, one) == 0;
-        out = big384{};
-        std::memcpy(out.limb, v, sizeof(v));
-        return coprime;
-    }
-};
 
 // ---- Montgomery ----
 
@@ -622,18 +535,26 @@ big384_status big384_modinv(big384 &out, const big384 &a, const big384_modulus &
         big384_set_u64(out, 1);
         return big384_status::ok;
     }
+    big384 reduced;
+    reduce_to(reduced, a, m);
     big384 inverse;
-    if (!by_limbs<invert_op>(m, inverse, a)) return fail(out, big384_status::not_invertible);
-    out = inverse;
-    return big384_status::ok;
+    const limb invertible =
+        limb_mask(safegcd_invert(inverse.limb, reduced.limb, safegcd_modulus_of(m.value().limb)));
+    // zero and not_invertible when gcd(a, m) != 1, chosen without a branch
+    const big384 zero{};
+    limbs_select<big384_limbs>(out.limb, invertible, inverse.limb, zero.limb);
+    return static_cast<big384_status>(static_cast<limb>(big384_status::not_invertible) &
+                                      ~invertible);
 }
 
 big384_status big384_moddiv(big384 &out, const big384 &a, const big384 &b,
                             const big384_modulus &m) {
     big384 inverse;
     const big384_status status = big384_modinv(inverse, b, m);
-    if (status != big384_status::ok) return fail(out, status);
-    return big384_modmul(out, a, inverse, m);
+    // On every failure the inverse is zero and so is the product: whether b was invertible
+    // steers no branch. An empty modulus fails both alike.
+    (void)big384_modmul(out, a, inverse, m);
+    return status;
 }
 
 big384_status big384_jacobi_vartime(int &out, const big384 &a, const big384_modulus &m) {

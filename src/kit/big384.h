@@ -152,8 +152,9 @@ class big384_modulus {
                                           const big384_modulus &m);
 [[nodiscard]] big384_status big384_modsub(big384 &out, const dbig384 &a, const dbig384 &b,
                                           const big384_modulus &m);
-// out = a^-1 mod m for any odd m (prime or not; m = 1 gives 0) and for m = 2, by a binary
-// extended gcd with a fixed number of steps (2·bits(m)). Other even moduli give even_modulus;
+// out = a^-1 mod m for any odd m (prime or not; m = 1 gives 0) and for m = 2, by the kit's one
+// inverse (safegcd.h), a binary gcd with a fixed number of steps. Other even moduli give
+// even_modulus;
 // a with gcd(a, m) != 1 (including a ≡ 0) gives not_invertible.
 [[nodiscard]] big384_status big384_modinv(big384 &out, const big384 &a, const big384_modulus &m);
 // out = a·b^-1 mod m; the moduli and failures of modinv.

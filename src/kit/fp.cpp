@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "kit/safegcd.h"
+
 namespace kor::kit {
 
 namespace {
@@ -270,6 +272,21 @@ void fp_to_bytes(uint8_t out[kFpBytes], const Fp &a) {
             out[(N - 1 - j) * 8 + k] = static_cast<uint8_t>(v[j] >> (56 - 8 * k));
         }
     }
+}
+
+namespace {
+constexpr safegcd_modulus kFpModulus = safegcd_modulus_of(fp_internal::P.data());
+static_assert(((kFpModulus.inv62 * fp_internal::P[0]) & static_cast<uint64_t>(safegcd_mask62)) ==
+              1);
+}  // namespace
+
+// The gcd inverts the stored integer x = a·R; x⁻¹·R³·R⁻¹ = a⁻¹·R is the Montgomery form of the
+// inverse. The inverse of 0 comes out as 0.
+Fp fp_internal::inv_runtime(const Fp &a) {
+    uint64_t plain[6];
+    safegcd_invert(plain, a.limb, kFpModulus);
+    return fp_mul(Fp{{plain[0], plain[1], plain[2], plain[3], plain[4], plain[5]}},
+                  Fp{{kR3[0], kR3[1], kR3[2], kR3[3], kR3[4], kR3[5]}});
 }
 
 }  // namespace kor::kit

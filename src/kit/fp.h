@@ -389,13 +389,13 @@ inline constexpr auto kLegendreExp = shr(p_minus(1), 1);
 }  // namespace fp_internal
 
 namespace fp_internal {
-// The run-time inverse (fp_inv.cpp): a fixed number of divsteps of the constant-time binary gcd.
+// The run-time inverse (fp.cpp): the kit's one inverse (safegcd.h), a constant-time binary gcd.
 Fp inv_runtime(const Fp &a);
 }  // namespace fp_internal
 
 // Multiplicative inverse; the inverse of 0 is 0. Constant expressions (the kit's derived
 // constants) take a^(p−2) by the plain square-and-multiply of fp_pow_vartime over the fixed
-// exponent; run time takes the constant-time gcd of fp_inv.cpp, several times faster.
+// exponent; run time takes the constant-time gcd of safegcd.h, several times faster.
 constexpr Fp fp_inv(const Fp &a) {
     if (std::is_constant_evaluated()) return fp_pow_vartime(a, fp_internal::kPMinus2);
     return fp_internal::inv_runtime(a);

@@ -1,67 +1,38 @@
-// The constant-time inverse of the base field, by a fixed number of divsteps (the constant-time
-// binary gcd of Bernstein and Yang) instead of the exponentiation a^(p−2): about five times
-// fewer field-multiplication equivalents.
+// The constant-time modular inverse of the kit, for every odd modulus below 2^384 (the field
+// prime, the group order, a modulus a script gives), by a fixed number of divsteps (the
+// constant-time binary gcd of Bernstein and Yang).
 //
-// The gcd runs on the stored integer x = a·R. With δ = 1, f = p and g = x, a divstep is
+// With δ = 1, f = m and g = x, a divstep is
 //   δ > 0 and g odd: (δ, f, g) ← (1 − δ, g, (g − f)/2)
 //   g odd:           (δ, f, g) ← (1 + δ, f, (g + f)/2)
 //   g even:          (δ, f, g) ← (1 + δ, f, g/2)
-// and for inputs below 2^384, ⌊(49·384 + 57)/17⌋ = 1110 divsteps bring g to 0 and f to ±1
-// whatever x is. The steps run in batches of 62 on the low 64 bits of f and g, which decide
-// them; each batch yields a matrix T with 2^62·(f', g') = T·(f, g), applied to the full f and g
-// and, modulo p, to the coefficients d and e that keep f ≡ d·x and g ≡ e·x. At the end
-// x⁻¹ = ±d, and x⁻¹·R³·R⁻¹ = a⁻¹·R is the Montgomery form of the inverse.
+// and for inputs below 2^384, ⌊(49·384 + 57)/17⌋ = 1110 divsteps bring g to 0 and f to
+// ±gcd(x, m) whatever x and m are. The steps run in batches of 62 on the low 64 bits of f and
+// g, which decide them; each batch yields a matrix T with 2^62·(f', g') = T·(f, g), applied to
+// the full f and g and, modulo m, to the coefficients d and e that keep f ≡ d·x and g ≡ e·x. At
+// the end x⁻¹ = ±d when f = ±1.
 //
 // Every step and every batch runs the same instructions whatever the values: choices are masks,
 // and the number of batches is fixed.
-#include <cstdint>
+#include "kit/safegcd.h"
 
-#include "kit/fp.h"
+#include <cstdint>
 
 namespace kor::kit {
 
 namespace {
 
-// Signed numbers of seven 62-bit limbs, least significant first: limbs 0 to 5 hold 62 bits each
-// and limb 6 carries the sign and the bits above 372, so the value is Σ limb[i]·2^(62·i).
-constexpr int kLimbs = 7;
-constexpr int64_t kMask62 = (int64_t{1} << 62) - 1;
+using Signed62 = safegcd_signed62;
+constexpr int kLimbs = safegcd_limbs;
+constexpr int64_t kMask62 = safegcd_mask62;
 constexpr int kBatches = 18;  // 18 · 62 = 1116 ≥ 1110 divsteps
 constexpr int kStepsPerBatch = 62;
-
-struct Signed62 {
-    int64_t limb[kLimbs];
-};
 
 // The transition matrix of one batch: 2^62·f' = u·f + v·g and 2^62·g' = q·f + r·g, with
 // |u| + |v| ≤ 2^62 and |q| + |r| ≤ 2^62.
 struct Matrix {
     int64_t u, v, q, r;
 };
-
-constexpr Signed62 from_limbs64(const uint64_t x[6]) {
-    Signed62 out{};
-    for (int i = 0; i < kLimbs; ++i) {
-        const unsigned bit = 62u * static_cast<unsigned>(i);
-        const unsigned word = bit / 64, shift = bit % 64;
-        uint64_t v = word < 6 ? x[word] >> shift : 0;
-        if (shift > 2 && word + 1 < 6) v |= x[word + 1] << (64 - shift);
-        out.limb[i] = static_cast<int64_t>(v) & kMask62;
-    }
-    return out;
-}
-
-constexpr Signed62 kModulus = from_limbs64(fp_internal::P.data());
-
-// p⁻¹ mod 2^62, by Newton iteration.
-constexpr uint64_t inverse_of_p_mod_2_62() {
-    const uint64_t p0 = fp_internal::P[0];
-    uint64_t x = p0;
-    for (int i = 0; i < 6; ++i) x *= 2 - p0 * x;
-    return x & static_cast<uint64_t>(kMask62);
-}
-constexpr uint64_t kModulusInv62 = inverse_of_p_mod_2_62();
-static_assert(((kModulusInv62 * fp_internal::P[0]) & static_cast<uint64_t>(kMask62)) == 1);
 
 // The low 64 bits of a signed number, which is all a batch of divsteps looks at.
 uint64_t low64(const Signed62 &a) {
@@ -117,21 +88,21 @@ Signed62 combine_shift(const Signed62 &x, const Signed62 &y, int64_t a, int64_t 
     return out;
 }
 
-// (a·x + b·y + m·p) / 2^62, with m in [0, 2^62) chosen so that the sum is a multiple of 2^62:
-// the same value as (a·x + b·y)·2^−62 modulo p. Each application grows the magnitude bound by
-// at most p, since |a| + |b| ≤ 2^62.
-Signed62 combine_shift_mod(const Signed62 &x, const Signed62 &y, int64_t a, int64_t b) {
+// (a·x + b·y + k·m) / 2^62, with k in [0, 2^62) chosen so that the sum is a multiple of 2^62:
+// the same value as (a·x + b·y)·2^−62 modulo m. Each application grows the magnitude bound by
+// at most m, since |a| + |b| ≤ 2^62.
+Signed62 combine_shift_mod(const Signed62 &x, const Signed62 &y, int64_t a, int64_t b,
+                           const safegcd_modulus &mod) {
     const uint64_t low = static_cast<uint64_t>(a) * static_cast<uint64_t>(x.limb[0]) +
                          static_cast<uint64_t>(b) * static_cast<uint64_t>(y.limb[0]);
-    const int64_t m =
-        static_cast<int64_t>((0 - low * kModulusInv62) & static_cast<uint64_t>(kMask62));
+    const int64_t m = static_cast<int64_t>((0 - low * mod.inv62) & static_cast<uint64_t>(kMask62));
     Signed62 out{};
     __int128 c = static_cast<__int128>(a) * x.limb[0] + static_cast<__int128>(b) * y.limb[0] +
-                 static_cast<__int128>(m) * kModulus.limb[0];
+                 static_cast<__int128>(m) * mod.value.limb[0];
     c >>= 62;
     for (int i = 1; i < kLimbs; ++i) {
         c += static_cast<__int128>(a) * x.limb[i] + static_cast<__int128>(b) * y.limb[i] +
-             static_cast<__int128>(m) * kModulus.limb[i];
+             static_cast<__int128>(m) * mod.value.limb[i];
         out.limb[i - 1] = static_cast<int64_t>(c) & kMask62;
         c >>= 62;
     }
@@ -151,31 +122,31 @@ Signed62 negate_if(const Signed62 &x, int64_t negative) {
     return out;
 }
 
-// x + k·p for a small k (|k| < 2^62).
-Signed62 add_multiple_of_p(const Signed62 &x, int64_t k) {
+// x + k·m for a small k (|k| < 2^62).
+Signed62 add_multiple(const Signed62 &x, int64_t k, const safegcd_modulus &mod) {
     Signed62 out{};
     __int128 c = 0;
     for (int i = 0; i < kLimbs; ++i) {
-        c += static_cast<__int128>(x.limb[i]) + static_cast<__int128>(k) * kModulus.limb[i];
+        c += static_cast<__int128>(x.limb[i]) + static_cast<__int128>(k) * mod.value.limb[i];
         out.limb[i] = i + 1 < kLimbs ? static_cast<int64_t>(c) & kMask62 : static_cast<int64_t>(c);
         c >>= 62;
     }
     return out;
 }
 
-// x − k·p when that stays non-negative, for non-negative x.
-Signed62 subtract_if_fits(const Signed62 &x, int64_t k) {
-    const Signed62 t = add_multiple_of_p(x, -k);
+// x − k·m when that stays non-negative, for non-negative x.
+Signed62 subtract_if_fits(const Signed62 &x, int64_t k, const safegcd_modulus &mod) {
+    const Signed62 t = add_multiple(x, -k, mod);
     const int64_t keep_x = t.limb[kLimbs - 1] >> 63;  // all ones when t < 0
     Signed62 out{};
     for (int i = 0; i < kLimbs; ++i) out.limb[i] = (x.limb[i] & keep_x) | (t.limb[i] & ~keep_x);
     return out;
 }
 
-// The canonical value in [0, p) of d for |d| < 32·p, as six 64-bit limbs.
-void canonical(uint64_t out[6], const Signed62 &d) {
-    Signed62 x = add_multiple_of_p(d, 32);  // now in [0, 64p)
-    for (int64_t k = 32; k >= 1; k /= 2) x = subtract_if_fits(x, k);
+// The canonical value in [0, m) of d for |d| < 32·m, as six 64-bit limbs.
+void canonical(uint64_t out[6], const Signed62 &d, const safegcd_modulus &mod) {
+    Signed62 x = add_multiple(d, 32, mod);  // now in [0, 64m)
+    for (int64_t k = 32; k >= 1; k /= 2) x = subtract_if_fits(x, k, mod);
     for (int w = 0; w < 6; ++w) {
         const unsigned bit = 64u * static_cast<unsigned>(w);
         const unsigned i = bit / 62, shift = bit % 62;  // shift ≤ 10: two limbs give 64 bits
@@ -185,14 +156,11 @@ void canonical(uint64_t out[6], const Signed62 &d) {
     }
 }
 
-// R³ mod p: turns the plain inverse of a Montgomery value back into Montgomery form.
-constexpr auto kR3 = fp_internal::pow2_mod_p(1152);
-
 }  // namespace
 
-Fp fp_internal::inv_runtime(const Fp &a) {
-    Signed62 f = kModulus;
-    Signed62 g = from_limbs64(a.limb);
+uint64_t safegcd_invert(uint64_t out[6], const uint64_t x[6], const safegcd_modulus &mod) {
+    Signed62 f = mod.value;
+    Signed62 g = safegcd_signed62_of(x);
     Signed62 d{}, e{};
     e.limb[0] = 1;
     int64_t delta = 1;
@@ -201,16 +169,18 @@ Fp fp_internal::inv_runtime(const Fp &a) {
         const Signed62 f2 = combine_shift(f, g, t.u, t.v);
         g = combine_shift(f, g, t.q, t.r);
         f = f2;
-        const Signed62 d2 = combine_shift_mod(d, e, t.u, t.v);
-        e = combine_shift_mod(d, e, t.q, t.r);
+        const Signed62 d2 = combine_shift_mod(d, e, t.u, t.v, mod);
+        e = combine_shift_mod(d, e, t.q, t.r, mod);
         d = d2;
     }
-    // f = ±1 (or p itself, with d = 0, when x = 0, whose inverse is taken as 0)
-    d = negate_if(d, f.limb[kLimbs - 1] >> 63);
-    uint64_t plain[6];
-    canonical(plain, d);
-    return fp_mul(Fp{{plain[0], plain[1], plain[2], plain[3], plain[4], plain[5]}},
-                  Fp{{kR3[0], kR3[1], kR3[2], kR3[3], kR3[4], kR3[5]}});
+    // f = ±gcd(x, m): x is invertible when |f| = 1, and then x⁻¹ = ±d
+    const int64_t negative = f.limb[kLimbs - 1] >> 63;
+    d = negate_if(d, negative);
+    f = negate_if(f, negative);
+    uint64_t differs = static_cast<uint64_t>(f.limb[0] ^ 1);
+    for (int i = 1; i < kLimbs; ++i) differs |= static_cast<uint64_t>(f.limb[i]);
+    canonical(out, d, mod);
+    return limb_is_nonzero(differs) ^ 1;
 }
 
 }  // namespace kor::kit
