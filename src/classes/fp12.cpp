@@ -25,9 +25,6 @@ namespace kit = kor::kit;
 constexpr char kCurveName[16] = "BLS383";
 constexpr int32_t kValueSize = 724;
 constexpr int32_t kWordSize = 32;
-constexpr int kWindowBits = 4;
-constexpr int kWindowSize = 1 << kWindowBits;
-constexpr int kScalarBits = 6 * 64;
 constexpr kor_class kFp12Class = {FP12_TYPE_NAME, "fp12", luaopen_fp12, object_tag("FP12")};
 
 // ---- Objects ----
@@ -37,34 +34,6 @@ fp12 *push_value(lua_State *L, const kit::Fp12 &value, bool in_gt) {
     f->val = value;
     f->in_gt = in_gt ? 1 : 0;
     return f;
-}
-
-// ---- Powers outside GT ----
-
-uint64_t window_of(const kit::big384 &k, int window) {
-    const int bit = window * kWindowBits;
-    return (k.limb[bit / 64] >> (bit % 64)) & (kWindowSize - 1);
-}
-
-// f^k over the whole 384-bit exponent, for any f: fixed 4-bit windows, every table entry read
-// for every window, so the time does not depend on k.
-kit::Fp12 pow_any(const kit::Fp12 &f, const kit::big384 &k) {
-    kit::Fp12 table[kWindowSize];
-    table[0] = kit::fp12_one();
-    for (int i = 1; i < kWindowSize; i++) table[i] = kit::fp12_mul(table[i - 1], f);
-    kit::Fp12 r = kit::fp12_one();
-    for (int window = kScalarBits / kWindowBits - 1; window >= 0; window--) {
-        for (int s = 0; s < kWindowBits; s++) r = kit::fp12_sqr(r);
-        const uint64_t digit = window_of(k, window);
-        kit::Fp12 chosen = table[0];
-        for (int i = 1; i < kWindowSize; i++) {
-            const uint64_t diff = digit ^ static_cast<uint64_t>(i);
-            const uint64_t hit = kit::limb_is_nonzero(diff) ^ 1;
-            chosen = kit::fp12_select(chosen, table[i], hit);
-        }
-        r = kit::fp12_mul(r, chosen);
-    }
-    return r;
 }
 
 // ---- Class functions and methods ----
@@ -121,7 +90,7 @@ int fp12_to_octet(lua_State *L) {
 int fp12_pow(lua_State *L) {
     const fp12 *f = fp12_arg(L, 1);
     const big_scalar k(L, 2, "cannot raise FP12 to double BIG numbers, need modulo");
-    const kit::Fp12 r = f->in_gt ? kit::gt_pow(f->val, k.value) : pow_any(f->val, k.value);
+    const kit::Fp12 r = f->in_gt ? kit::gt_pow(f->val, k.value) : kit::fp12_pow(f->val, k.value);
     push_value(L, r, f->in_gt != 0);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "kit/fp12.h"
 
 #include "kit/curve.h"
+#include "kit/point_ops.h"
 
 namespace kor::kit {
 
@@ -72,6 +73,22 @@ Fp12 fp12_select(const Fp12 &a, const Fp12 &b, uint64_t bit) {
 }
 
 // w ↦ −w sends v = w³ to −v: a0 + a1·w + a2·w² ↦ ā0 − ā1·w + ā2·w² with ā the Fp4 conjugate.
+Fp12 fp12_pow(const Fp12 &a, const big384 &k) {
+    constexpr int kWindowBits = 4;
+    constexpr int kWindows = 6 * 64 / kWindowBits;
+    Fp12 table[1 << kWindowBits];
+    table[0] = fp12_one();
+    for (int i = 1; i < (1 << kWindowBits); i++) table[i] = fp12_mul(table[i - 1], a);
+    Fp12 r = fp12_one();
+    for (int window = kWindows - 1; window >= 0; window--) {
+        for (int s = 0; s < kWindowBits; s++) r = fp12_sqr(r);
+        const int bit = window * kWindowBits;
+        const uint64_t digit = (k.limb[bit / 64] >> (bit % 64)) & ((1 << kWindowBits) - 1);
+        r = fp12_mul(r, point_ops::scan_lookup(table, digit));
+    }
+    return r;
+}
+
 Fp12 fp12_conj(const Fp12 &a) {
     return Fp12{fp4_conj(a.c0), fp4_neg(fp4_conj(a.c1)), fp4_conj(a.c2)};
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/big384.h"
 #include "kit/fp4.h"
 
 namespace kor::kit {
@@ -31,6 +32,11 @@ Fp12 fp12_inv(const Fp12 &a);
 uint64_t fp12_eq(const Fp12 &a, const Fp12 &b);
 uint64_t fp12_is_one(const Fp12 &a);
 Fp12 fp12_select(const Fp12 &a, const Fp12 &b, uint64_t bit);
+
+// a^k for any a in Fp12 and the whole 384-bit k, by fixed 4-bit windows whose table entry is
+// read by scanning every entry: constant time in k and a. For elements of GT, gt_pow
+// (pairing.h) is several times faster.
+Fp12 fp12_pow(const Fp12 &a, const big384 &k);
 
 // The conjugate a^(p⁶) (w ↦ −w). On the cyclotomic subgroup, which holds GT, it is the inverse.
 Fp12 fp12_conj(const Fp12 &a);

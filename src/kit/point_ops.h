@@ -1,5 +1,6 @@
 // Point formulas shared by G1 (over Fp) and G2 (over Fp2) for curves y² = x³ + b (a = 0).
-// Internal to the kit: g1.cpp, g2.cpp and pairing.cpp instantiate them with their field's FieldOps.
+// Internal to the kit: g1.cpp, g2.cpp and pairing.cpp instantiate them with their field's FieldOps;
+// fp12.cpp borrows the table scan.
 //
 // Two coordinate systems:
 // - Jacobian (X, Y, Z) for x = X/Z², y = Y/Z³, the stored form of points; Z = 0 is infinity.

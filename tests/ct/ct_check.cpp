@@ -64,6 +64,7 @@ void group_scalars() {
     publish(kit::g2_mul(q, secret_scalar(3)));
     publish(kit::g2_mul_any(q, secret_scalar(4)));
     publish(kit::gt_pow(kit::pairing(q, p), secret_scalar(5)));
+    publish(kit::fp12_pow(kit::pairing(q, p), secret_scalar(7)));
     publish(kit::scalar_reduce(secret_scalar(6)));
 }
 

@@ -192,6 +192,29 @@ TEST(KitTower, FrobeniusMapsArePowersOfP) {
     }
 }
 
+TEST(KitTower, PowerOfAnyElementMatchesSquareAndMultiply) {
+    // elements outside GT, where gt_pow does not apply; exponents 0, 1, one window's digits at
+    // both ends, and the whole 384 bits set
+    SeededRng rng(kSeed + 12);
+    SCOPED_TRACE(rng.trace());
+    const big384 all_ones{{~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull}};
+    const big384 exponents[] = {
+        big384{},
+        big384{{1}},
+        big384{{15}},
+        big384{{0, 0, 0, 0, 0, 15ull << 60}},
+        all_ones,
+        big384{{rng.next(), rng.next(), rng.next(), rng.next(), rng.next(), rng.next()}}};
+    for (int n = 0; n < 2; ++n) {
+        Fp12 a = random_fp12(rng);
+        for (const big384 &k : exponents) {
+            std::array<uint64_t, 6> limbs;
+            std::copy(std::begin(k.limb), std::end(k.limb), limbs.begin());
+            EXPECT_EQ(fp12_eq(fp12_pow(a, k), fp12_pow_mpz(a, test::mpz_of_limbs(limbs))), 1u);
+        }
+    }
+}
+
 TEST(KitTower, CyclotomicSquaringOnCyclotomicElements) {
     SeededRng rng(kSeed + 3);
     SCOPED_TRACE(rng.trace());
