@@ -168,7 +168,16 @@ octet *push_scalar(lua_State *L, const uint8_t bytes[secp_scalar_bytes], int cap
     return o;
 }
 
-int ecdh_keygen(lua_State *L) {
+// A function that hands a secret to libsecp256k1, whose frames (and the function's own, below
+// this one) are cleared once it returns or raises: their spilled registers are out of reach of
+// any holder.
+template <int (*Function)(lua_State *)>
+int with_stack_wiped(lua_State *L) {
+    const kit::wipe_stack_on_exit scrub;
+    return Function(L);
+}
+
+[[gnu::noinline]] int ecdh_keygen(lua_State *L) {
     secp256k1_context *ctx = blinded_run_context(L, "ecdh_keygen");
     secret_scalar d;
     uint8_t pub[secp_public_bytes];
@@ -185,7 +194,7 @@ int ecdh_keygen(lua_State *L) {
 
 // The given OCTET is rewritten with its reduced value, so that it equals what the key is.
 // A key shorter than 32 bytes is already below n and keeps its bytes.
-int ecdh_pubgen(lua_State *L) {
+[[gnu::noinline]] int ecdh_pubgen(lua_State *L) {
     octet *given = o_arg(L, 1);
     secret_scalar d;
     read_leading_scalar(o_view(given), d.bytes);
@@ -203,7 +212,7 @@ int ecdh_pubgen(lua_State *L) {
     return 1;
 }
 
-int ecdh_session(lua_State *L) {
+[[gnu::noinline]] int ecdh_session(lua_State *L) {
     const octet_view first = o_view(o_arg(L, 1));
     const octet_view second = o_view(o_arg(L, 2));
     octet_view priv = first, pub = second;
@@ -228,7 +237,7 @@ int ecdh_checkpub(lua_State *L) {
     return 1;
 }
 
-int ecdh_dsa_sign(lua_State *L) {
+[[gnu::noinline]] int ecdh_dsa_sign(lua_State *L) {
     const octet_view priv = o_view(o_arg(L, 1));
     const octet_view message = o_view(o_arg(L, 2));
     secret_scalar d, k;
@@ -289,19 +298,19 @@ int ecdh_public_xy(lua_State *L) {
 
 int luaopen_ecdh(lua_State *L) {
     static const luaL_Reg class_functions[] = {
-        {"keygen", ecdh_keygen},
-        {"pubgen", ecdh_pubgen},
+        {"keygen", with_stack_wiped<ecdh_keygen>},
+        {"pubgen", with_stack_wiped<ecdh_pubgen>},
         {"aead_encrypt", aes_gcm_encrypt},
         {"aesgcm_encrypt", aes_gcm_encrypt},
         {"aes_encrypt", aes_gcm_encrypt},
         {"aead_decrypt", aes_gcm_decrypt},
         {"aesgcm_decrypt", aes_gcm_decrypt},
         {"aes_decrypt", aes_gcm_decrypt},
-        {"session", ecdh_session},
+        {"session", with_stack_wiped<ecdh_session>},
         {"checkpub", ecdh_checkpub},
         {"pubcheck", ecdh_checkpub},
         {"validate", ecdh_checkpub},
-        {"sign", ecdh_dsa_sign},
+        {"sign", with_stack_wiped<ecdh_dsa_sign>},
         {"verify", ecdh_dsa_verify},
         {"public_xy", ecdh_public_xy},
         {"pubxy", ecdh_public_xy},

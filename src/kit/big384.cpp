@@ -345,14 +345,22 @@ void big384_widen(dbig384 &out, const big384 &a) {
 big384_status big384_from_bytes(big384 &out, const std::uint8_t *in, std::size_t len) {
     secret<big384> value;
     const big384_status status = read_bytes(value.value.limb, big384_limbs, in, len);
-    out = status == big384_status::ok ? value.value : big384{};
+    // Assigned from the holder itself: a conditional expression would make a copy of its own.
+    if (status == big384_status::ok)
+        out = value.value;
+    else
+        out = big384{};
     return status;
 }
 
 big384_status big384_from_bytes(dbig384 &out, const std::uint8_t *in, std::size_t len) {
     secret<dbig384> value;
     const big384_status status = read_bytes(value.value.limb, dbig384_limbs, in, len);
-    out = status == big384_status::ok ? value.value : dbig384{};
+    // Assigned from the holder itself: a conditional expression would make a copy of its own.
+    if (status == big384_status::ok)
+        out = value.value;
+    else
+        out = dbig384{};
     return status;
 }
 

@@ -38,4 +38,12 @@ void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len,
     if (n) keep_stores(p);
 }
 
+// Deeper than libsecp256k1's signing and Diffie-Hellman frames go.
+constexpr size_t kStackBytes = 16 * 1024;
+
+[[gnu::noinline]] void wipe_stack_below() {
+    uint8_t area[kStackBytes];
+    wipe_zero(area, sizeof area);
+}
+
 }  // namespace kor::kit

@@ -44,4 +44,18 @@ class wipe_on_exit {
     size_t n_;
 };
 
+// Clears the bytes of stack just below the caller's frame: the dead frames of the functions it
+// has called, libraries included, which may have left copies of a secret there (their spilled
+// registers and locals are beyond the reach of any holder).
+void wipe_stack_below();
+
+// Clears the stack below its scope's frame however the scope is left: declared first in a
+// function that hands secrets to a library.
+struct wipe_stack_on_exit {
+    wipe_stack_on_exit() = default;
+    ~wipe_stack_on_exit() { wipe_stack_below(); }
+    wipe_stack_on_exit(const wipe_stack_on_exit &) = delete;
+    wipe_stack_on_exit &operator=(const wipe_stack_on_exit &) = delete;
+};
+
 }  // namespace kor::kit

@@ -209,7 +209,20 @@ bool holds(const std::vector<char> &bytes, const std::string &secret) {
     return false;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOR_TEST_SANITIZED_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOR_TEST_SANITIZED_STACK 1
+#endif
+
 TEST(ClassWipe, NativeFunctionsLeaveNoCopyOfASecretOnTheStack) {
+#ifdef KOR_TEST_SANITIZED_STACK
+    GTEST_SKIP() << "under AddressSanitizer frames carry redzones and locals live elsewhere: "
+                    "the dead stack is not the product's";
+#endif
     const struct {
         const char *name;
         const char *script;
