@@ -371,43 +371,52 @@ int big_sqr(lua_State *L) {
 
 // ---- Modular arithmetic ----
 
-int big_modmul(lua_State *L) {
-    const big384 &a = single_of(L, big_arg(L, 1), "modmul");
-    const big384 &b = single_of(L, big_arg(L, 2), "modmul");
+// The modular operations on single values, one table: the kit's function (of one operand or of
+// two; the modulus follows them) and whether a missing modulus means the group order r.
+struct modular_op {
+    const char *name;
+    big384_status (*unary)(big384 &, const big384 &, const big384_modulus &);
+    big384_status (*binary)(big384 &, const big384 &, const big384 &, const big384_modulus &);
+    bool order_by_default;
+};
+
+constexpr modular_op kModMul = {"modmul", nullptr, kor::kit::big384_modmul, true};
+constexpr modular_op kModDiv = {"moddiv", nullptr, kor::kit::big384_moddiv, false};
+constexpr modular_op kModSqr = {"modsqr", kor::kit::big384_modsqr, nullptr, false};
+constexpr modular_op kModNeg = {"modneg", kor::kit::big384_modneg, nullptr, false};
+constexpr modular_op kModInv = {"modinv", kor::kit::big384_modinv, nullptr, false};
+
+int modular(lua_State *L, const modular_op &op) {
+    const big384 &a = single_of(L, big_arg(L, 1), op.name);
+    const big384 *b = op.binary ? &single_of(L, big_arg(L, 2), op.name) : nullptr;
+    const int at = op.binary ? 3 : 2;
     big384_modulus storage;
-    const big384_modulus &m = lua_isnoneornil(L, 3) ? kor::kit::big384_order_modulus()
-                                                    : modulus_arg(L, 3, storage, "modmul");
-    big384 &product = new_single(L);
-    check_status(L, kor::kit::big384_modmul(product, a, b, m), "modmul");
+    const big384_modulus &m = op.order_by_default && lua_isnoneornil(L, at)
+                                  ? kor::kit::big384_order_modulus()
+                                  : modulus_arg(L, at, storage, op.name);
+    big384 &result = new_single(L);
+    check_status(L, op.binary ? op.binary(result, a, *b, m) : op.unary(result, a, m), op.name);
     return 1;
+}
+
+int big_modmul(lua_State *L) {
+    return modular(L, kModMul);
 }
 
 int big_moddiv(lua_State *L) {
-    const big384 &a = single_of(L, big_arg(L, 1), "moddiv");
-    const big384 &b = single_of(L, big_arg(L, 2), "moddiv");
-    big384_modulus storage;
-    const big384_modulus &m = modulus_arg(L, 3, storage, "moddiv");
-    big384 &quotient = new_single(L);
-    check_status(L, kor::kit::big384_moddiv(quotient, a, b, m), "moddiv");
-    return 1;
+    return modular(L, kModDiv);
 }
 
 int big_modsqr(lua_State *L) {
-    const big384 &a = single_of(L, big_arg(L, 1), "modsqr");
-    big384_modulus storage;
-    const big384_modulus &m = modulus_arg(L, 2, storage, "modsqr");
-    big384 &square = new_single(L);
-    check_status(L, kor::kit::big384_modsqr(square, a, m), "modsqr");
-    return 1;
+    return modular(L, kModSqr);
 }
 
 int big_modneg(lua_State *L) {
-    const big384 &a = single_of(L, big_arg(L, 1), "modneg");
-    big384_modulus storage;
-    const big384_modulus &m = modulus_arg(L, 2, storage, "modneg");
-    big384 &negated = new_single(L);
-    check_status(L, kor::kit::big384_modneg(negated, a, m), "modneg");
-    return 1;
+    return modular(L, kModNeg);
+}
+
+int big_modinv(lua_State *L) {
+    return modular(L, kModInv);
 }
 
 // Operands of either size; a double one widens the other.
@@ -423,15 +432,6 @@ int big_modsub(lua_State *L) {
                      ? kor::kit::big384_modsub(diff, widened(a, wide_a), widened(b, wide_b), m)
                      : kor::kit::big384_modsub(diff, *a->val, *b->val, m),
                  "modsub");
-    return 1;
-}
-
-int big_modinv(lua_State *L) {
-    const big384 &a = single_of(L, big_arg(L, 1), "modinv");
-    big384_modulus storage;
-    const big384_modulus &m = modulus_arg(L, 2, storage, "modinv");
-    big384 &inverse = new_single(L);
-    check_status(L, kor::kit::big384_modinv(inverse, a, m), "modinv");
     return 1;
 }
 
