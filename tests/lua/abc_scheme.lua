@@ -7,28 +7,6 @@
 local A = require('crypto_abc')
 local C = require('crypto_coconut')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
-local function copy(t)
-    if luatype(t) ~= 'table' then return t end
-    local c = {}
-    for k, v in pairs(t) do c[k] = copy(v) end
-    return c
-end
-
--- The record with the field at path (a list of keys) replaced by value.
-local function with(record, path, value)
-    local c = copy(record)
-    local t = c
-    for i = 1, #path - 1 do t = t[path[i]] end
-    t[path[#path]] = value
-    return c
-end
-
 local G1, G2 = ECP.generator(), ECP2.generator()
 local ONE = INT.new(1)
 local inf = ECP.infinity()

@@ -5,23 +5,6 @@
 -- Random values come from the generator seeded on the first line.
 local C = require('crypto_coconut')
 
--- A deep copy of a record, so that one field can be changed.
-local function copy(t)
-    if luatype(t) ~= 'table' then return t end
-    local c = {}
-    for k, v in pairs(t) do c[k] = copy(v) end
-    return c
-end
-
--- The record with the field at path (a list of keys) replaced by value.
-local function with(record, path, value)
-    local c = copy(record)
-    local t = c
-    for i = 1, #path - 1 do t = t[path[i]] end
-    t[path[#path]] = value
-    return c
-end
-
 local G1, G2 = ECP.generator(), ECP2.generator()
 local ONE = INT.new(1)
 

@@ -4,28 +4,6 @@
 -- Random values come from the generator seeded on the first line.
 local E = require('crypto_elgamal')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-end
-
-local function copy(t)
-    if luatype(t) ~= 'table' then return t end
-    local c = {}
-    for k, v in pairs(t) do c[k] = copy(v) end
-    return c
-end
-
--- The record with the field at path (a list of keys) replaced by value.
-local function with(record, path, value)
-    local c = copy(record)
-    local t = c
-    for i = 1, #path - 1 do t = t[path[i]] end
-    t[path[#path]] = value
-    return c
-end
-
 local function same_value(a, b)
     return a.pos.left == b.pos.left and a.pos.right == b.pos.right
         and a.neg.left == b.neg.left and a.neg.right == b.neg.right

@@ -21,12 +21,13 @@ assert(luatype(KOR.when_steps.backtrace) == 'function', 'a debug statement, debu
 assert(luatype(KOR.then_steps["print ''"]) == 'function', 'a base Then statement')
 
 -- Listing the globals lists every one that eager loading defined, with the
--- debug statements' functions since debug is on (and fails, from the test helpers).
+-- debug statements' functions since debug is on (and fails, copy and with, from the test
+-- helpers).
 local expected = [[
 ACK AES ARCH BENCH BIG CBOR CODE CONF DATE DEBUG ECDH ECP ECP2 Given H HASH I IN INSPECT INT
 Iam JSON KDF KOR KORSCRIPT_RULES MACHINE O OUT PAIR REQUIRED RNGSEED RULE_SETTINGS TMP V
 VERSION When _G _VERSION act aes array_contains assert base58 base64 big bin bit32 cbor_codec check_codec
-collectgarbage content coroutine debug debug_codec debug_heap_dump debug_heap_schema
+collectgarbage content copy coroutine debug debug_codec debug_heap_dump debug_heap_schema
 debug_traceback deepcopy deepmap ecdh ecp ecp2 encoding_names error exitcode export_obj fails
 fatal fatal_report fif fp12 get_format getmetatable guess_conversion guess_outcast hash help
 hex input_encoding io ipairs isarray isdictionary iskor json_codec kor_fatal korguard
@@ -37,7 +38,7 @@ outcast_url64 output_encoding pairs parse_prefix pcall print printerr random ran
 random8 random_int16 random_int32 random_int8 rawequal rawget rawlen rawset require
 require_once runtime_random256 select serialize set_rule set_scenario set_sentence setmetatable
 sha256 sha512 sort_apply sort_ipairs sort_pairs str strcasecmp string strtok table tonumber
-tostring trim trimq type url64 utf8 warn write xpcall xxx]]
+tostring trim trimq type url64 utf8 warn with write xpcall xxx]]
 local names = {}
 for name in pairs(_G) do names[#names + 1] = name end
 table.sort(names)

@@ -6,13 +6,6 @@
 -- Random values come from the generator seeded on the first line.
 require('crypto_schnorr_signature')
 
-local function fails(expected, f, ...)
-    local ok, err = pcall(f, ...)
-    assert(not ok, 'expected a failure with: ' .. expected)
-    assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
-    return tostring(err)
-end
-
 -- The octet with byte i (from 1) XORed with mask.
 local function changed(bytes, i, mask)
     local hex = bytes:hex()

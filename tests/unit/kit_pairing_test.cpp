@@ -82,12 +82,7 @@ big384 scalar_of_mpz(const Mpz &m) {
 }
 
 Fp12 fp12_pow_mpz(const Fp12 &a, const Mpz &e) {
-    Fp12 r = fp12_one();
-    for (size_t bit = mpz_sizeinbase(e.get(), 2); bit-- > 0;) {
-        r = fp12_sqr(r);
-        if (mpz_tstbit(e.get(), bit)) r = fp12_mul(r, a);
-    }
-    return r;
+    return test::pow_mpz(a, e, fp12_one, fp12_sqr, fp12_mul);
 }
 
 TEST(KitPairing, KnownAnswerForTheGenerators) {

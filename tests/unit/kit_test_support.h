@@ -115,6 +115,18 @@ std::array<uint64_t, L> limbs_of_mpz(const Mpz &m) {
     return limbs;
 }
 
+// a^e by square-and-multiply over the bits of e, for a field with its one, square and product:
+// the reference that the kit's powers are checked against.
+template <typename F, typename One, typename Sqr, typename Mul>
+F pow_mpz(const F &a, const Mpz &e, One one, Sqr sqr, Mul mul) {
+    F r = one();
+    for (size_t bit = mpz_sizeinbase(e.get(), 2); bit-- > 0;) {
+        r = sqr(r);
+        if (mpz_tstbit(e.get(), bit)) r = mul(r, a);
+    }
+    return r;
+}
+
 inline Mpz mpz_of_fp(const Fp &a) {
     return mpz_of_limbs(fp_to_limbs(a));
 }

@@ -29,21 +29,11 @@ Fp12 random_fp12(SeededRng &rng) {
 }
 
 Fp12 fp12_pow_mpz(const Fp12 &a, const Mpz &e) {
-    Fp12 r = fp12_one();
-    for (size_t bit = mpz_sizeinbase(e.get(), 2); bit-- > 0;) {
-        r = fp12_sqr(r);
-        if (mpz_tstbit(e.get(), bit)) r = fp12_mul(r, a);
-    }
-    return r;
+    return test::pow_mpz(a, e, fp12_one, fp12_sqr, fp12_mul);
 }
 
 Fp2 fp2_pow_mpz(const Fp2 &a, const Mpz &e) {
-    Fp2 r = fp2_one();
-    for (size_t bit = mpz_sizeinbase(e.get(), 2); bit-- > 0;) {
-        r = fp2_sqr(r);
-        if (mpz_tstbit(e.get(), bit)) r = fp2_mul(r, a);
-    }
-    return r;
+    return test::pow_mpz(a, e, fp2_one, fp2_sqr, fp2_mul);
 }
 
 Mpz p_power(unsigned k) {

@@ -8,3 +8,20 @@ function fails(expected, f, ...)
     assert(string.find(tostring(err), expected, 1, true), 'unexpected error: ' .. tostring(err))
     return tostring(err)
 end
+
+-- A deep copy of a record, so that one field can be changed.
+function copy(t)
+    if luatype(t) ~= 'table' then return t end
+    local c = {}
+    for k, v in pairs(t) do c[k] = copy(v) end
+    return c
+end
+
+-- The record with the field at path (a list of keys) replaced by value.
+function with(record, path, value)
+    local c = copy(record)
+    local t = c
+    for i = 1, #path - 1 do t = t[path[i]] end
+    t[path[#path]] = value
+    return c
+end
