@@ -11,7 +11,8 @@
 //                    return, so that line ends can be tested.
 //   lua              instead of a program, a Lua script run through
 //                    korrin_exec_tobuf: it reaches what programs cannot,
-//                    such as registering a schema before running one.
+//                    such as registering a schema before running one. The
+//                    helpers of tests/korscript/support.lua run first.
 //   data, keys       the DATA and KEYS texts; absent means not given.
 //   conf             configuration appended to the full reset string below.
 //   output           the exact output stream: every body line followed by a
@@ -34,6 +35,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -178,10 +180,29 @@ const char *optional_text(const std::string *s) {
     return s ? s->c_str() : nullptr;
 }
 
+// The helpers of support.lua as one statement that runs them, to stand in front of a lua
+// section's first line, so that the section keeps its line numbers.
+std::string support_statement() {
+    std::ifstream in(cases_directory() / "support.lua", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string quoted;
+    for (char ch : text) {
+        if (ch == '\\' || ch == '"')
+            quoted += std::string("\\") + ch;
+        else if (ch == '\n')
+            quoted += "\\n";
+        else
+            quoted += ch;
+    }
+    return "assert(load(\"" + quoted + "\", '=support.lua'))() ";
+}
+
 run_result run_case(const korscript_case &c) {
+    static const std::string support = support_statement();
     const std::string *program = c.section("program");
     auto exec = program ? korscript_exec_tobuf : korrin_exec_tobuf;
-    std::string script = program ? replace_all(*program, "<CR>", "\r") : *c.section("lua");
+    std::string script =
+        program ? replace_all(*program, "<CR>", "\r") : support + *c.section("lua");
     std::string conf = kReset + (c.section("conf") ? *c.section("conf") : std::string());
     std::vector<char> out(kOutSize, 0), err(kErrSize, 0);
     EXITCODE = 1;

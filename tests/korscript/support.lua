@@ -1,0 +1,24 @@
+-- Helpers for the lua sections of the case files, run before each of them.
+
+-- Runs a Korscript program with DATA and KEYS encoded from the tables data and keys (absent
+-- when not given) and returns what pcall returns for the run.
+function run_program(program, data, keys)
+    DATA = data and JSON.encode(data) or nil
+    KEYS = keys and JSON.encode(keys) or nil
+    KOR:begin()
+    KOR:parse(program)
+    return pcall(KOR.run, KOR)
+end
+
+-- True when an entry of the last run's trace contains message (plain text, not a pattern).
+function traced(message)
+    for _, entry in ipairs(KOR.traceback) do
+        if string.find(entry, message, 1, true) then return true end
+    end
+    return false
+end
+
+-- The last run's trace as one text, for the message of a failed check.
+function trace_text()
+    return table.concat(KOR.traceback, '\n')
+end
