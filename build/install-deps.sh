@@ -4,8 +4,8 @@ set -euo pipefail
 
 # Usage: install-deps.sh [clang] [fuzz] [ct] [wasm] [browser]: the build's packages, and those
 # of the clang build, of the fuzz build (clang with libFuzzer), of the constant-time check
-# (valgrind), of the WebAssembly build (emscripten, and the tools that unpack and build
-# OpenSSL's sources) and of the playground's browser test when named.
+# (valgrind), of the WebAssembly build (emscripten, the tools that unpack and build OpenSSL's
+# sources, and npm for the package's tests) and of the playground's browser test when named.
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev
           libssl-dev libsecp256k1-dev libstb-dev
           libgtest-dev libbenchmark-dev libgmp-dev
@@ -17,7 +17,10 @@ for extra in "$@"; do
         clang) packages+=(clang) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         ct) packages+=(valgrind) ;;
-        wasm) packages+=(emscripten nodejs perl make xz-utils) ;;
+        wasm) packages+=(emscripten nodejs perl make xz-utils)
+              # The package's tests pack and install it with npm; a node that
+              # brings its own npm (and conflicts with Debian's) keeps it.
+              command -v npm >/dev/null || packages+=(npm) ;;
         browser) packages+=(chromium chromium-driver python3-selenium) ;;
         *) echo "install-deps.sh: unknown package group: $extra" >&2; exit 2 ;;
     esac
