@@ -45,12 +45,20 @@ function expectedOutput(c) {
     return body === '' ? '' : body + '\n';
 }
 
+// The helpers of support.lua as one statement in front of a lua section's first line, as the
+// native runner puts them, so that the section keeps its line numbers.
+const support = (() => {
+    const text = readFileSync(join(casesDir, 'support.lua'), 'utf8');
+    const quoted = text.replace(/[\\"]/g, (ch) => '\\' + ch).replace(/\n/g, '\\n');
+    return `assert(load("${quoted}", '=support.lua'))() `;
+})();
+
 function run(korrin, c) {
     const s = c.sections;
     const options = { conf: reset + (s.conf ?? ''), keys: s.keys, data: s.data };
     // A process starts with the exit status 1, which a Lua script keeps unless it calls
     // exitcode(); a runner's Lua run starts from 0. Same line, so line numbers stay.
-    const script = s.lua !== undefined ? 'exitcode(1) ' + s.lua : s.program.replaceAll('<CR>', '\r');
+    const script = s.lua !== undefined ? 'exitcode(1) ' + support + s.lua : s.program.replaceAll('<CR>', '\r');
     try {
         const r = s.lua !== undefined ? korrin.lua(script, options) : korrin.korscript(script, options);
         return { status: r.exitCode, output: r.output, logs: r.logs.join('\n') };
