@@ -108,12 +108,25 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	./fuzz/run $(FUZZ_BUILD) $(FUZZ_CI_SECONDS) $(FUZZ_TARGETS)
 
-# The constant-time check of the kit's secret operations under valgrind (installed when missing).
+# The constant-time check of the kit's and the classes' secret operations under valgrind
+# (installed when missing), on the GCC build, the clang build and a GCC build of the portable
+# field code (no assembly kernels); only the checker is built in the last two trees.
+CT_PORTABLE_BUILD ?= out/ct-portable
+
 ct-check: build
 	@./build/install-deps.sh ct
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target korrin_ct_check
 	./tests/ct/run $(BUILD)/korrin_ct_check
+	@./build/install-deps.sh clang
+	$(MAKE) configure BUILD=$(CLANG_BUILD) CC=clang CXX=clang++ CMAKE_FLAGS=-DKORRIN_BENCH=OFF
+	cmake -S . -B $(CLANG_BUILD) >/dev/null
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target korrin_ct_check
+	./tests/ct/run $(CLANG_BUILD)/korrin_ct_check
+	$(MAKE) configure BUILD=$(CT_PORTABLE_BUILD) \
+	    CMAKE_FLAGS="-DKORRIN_BENCH=OFF -DCMAKE_CXX_FLAGS=-DKOR_KIT_NO_ASM"
+	cmake --build $(CT_PORTABLE_BUILD) -j $(JOBS) --target korrin_ct_check
+	./tests/ct/run $(CT_PORTABLE_BUILD)/korrin_ct_check
 
 bench: build
 	./bench/run $(BUILD)

@@ -19,6 +19,7 @@
 #include "host/sandbox.h"
 #include "kit/codec.h"
 #include "kit/declassify.h"
+#include "kit/limb.h"
 #include "kit/wipe.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -132,13 +133,17 @@ void export_value(lua_State *L, const big *b, exported &e) {
     const big384_status status = b->doublesize ? kor::kit::big384_to_bytes(*b->dval, e.bytes, width)
                                                : kor::kit::big384_to_bytes(*b->val, e.bytes, width);
     if (status != big384_status::ok) lerror(L, "%s", "Invalid BIG number, cannot convert to octet");
-    size_t zeros = 0, still = 1;
+    size_t zeros = 0;
+    kor::kit::limb still = 1;
     for (size_t i = 0; i + 1 < width; i++) {
-        still &= (static_cast<uint64_t>(e.bytes[i]) - 1) >> 63;  // 1 while the bytes are zero
+        // 1 while the bytes are zero; the barrier keeps the count from becoming an early exit.
+        still =
+            kor::kit::limb_barrier(still & ((static_cast<kor::kit::limb>(e.bytes[i]) - 1) >> 63));
         zeros += still;
     }
-    for (size_t step = 1; step < width; step <<= 1) {
-        const auto take = static_cast<uint8_t>(0 - ((zeros / step) & 1));
+    for (unsigned bit = 0; (size_t{1} << bit) < width; bit++) {
+        const size_t step = size_t{1} << bit;
+        const auto take = static_cast<uint8_t>(kor::kit::limb_mask((zeros >> bit) & 1));
         for (size_t i = 0; i < width; i++) {
             const uint8_t next = i + step < width ? e.bytes[i + step] : 0;
             e.bytes[i] = static_cast<uint8_t>((next & take) | (e.bytes[i] & ~take));
@@ -168,8 +173,9 @@ const big384_modulus &modulus_arg(lua_State *L, int i, big384_modulus &storage, 
     return modulus_of(L, single_of(L, big_arg(L, i), op), storage, op);
 }
 
+// The status is published: a failure is raised.
 void check_status(lua_State *L, big384_status status, const char *op) {
-    switch (status) {
+    switch (kor::kit::declassified(status)) {
         case big384_status::ok:
             return;
         case big384_status::zero_modulus:
@@ -243,18 +249,20 @@ int compare_args(lua_State *L) {
                          : kor::kit::big384_compare(*a->val, *b->val);
 }
 
+// The results of comparisons and sizes are handed to the script, which branches on them: they are
+// published.
 int big_eq(lua_State *L) {
-    lua_pushboolean(L, compare_args(L) == 0);
+    lua_pushboolean(L, kor::kit::declassified(compare_args(L)) == 0);
     return 1;
 }
 
 int big_lt(lua_State *L) {
-    lua_pushboolean(L, compare_args(L) < 0);
+    lua_pushboolean(L, kor::kit::declassified(compare_args(L)) < 0);
     return 1;
 }
 
 int big_lte(lua_State *L) {
-    lua_pushboolean(L, compare_args(L) <= 0);
+    lua_pushboolean(L, kor::kit::declassified(compare_args(L)) <= 0);
     return 1;
 }
 
@@ -487,7 +495,7 @@ int big_bits(lua_State *L) {
     const big *a = big_arg(L, 1);
     const unsigned bits =
         a->doublesize ? kor::kit::big384_nbits(*a->dval) : kor::kit::big384_nbits(*a->val);
-    lua_pushinteger(L, static_cast<lua_Integer>(bits));
+    lua_pushinteger(L, static_cast<lua_Integer>(kor::kit::declassified(bits)));
     return 1;
 }
 
@@ -495,7 +503,7 @@ int big_bytes(lua_State *L) {
     const big *a = big_arg(L, 1);
     const unsigned bits =
         a->doublesize ? kor::kit::big384_nbits(*a->dval) : kor::kit::big384_nbits(*a->val);
-    lua_pushinteger(L, static_cast<lua_Integer>(bits / 8));
+    lua_pushinteger(L, static_cast<lua_Integer>(kor::kit::declassified(bits) / 8));
     return 1;
 }
 

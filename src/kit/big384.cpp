@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "kit/barrett.h"
+#include "kit/declassify.h"
 #include "kit/limb.h"
 #include "kit/safegcd.h"
 #include "kit/wipe.h"
@@ -468,17 +469,19 @@ big384_status big384_mod(big384 &out, const dbig384 &a, const big384_modulus &m)
 }
 
 big384_status big384_div(big384 &q, const big384 &a, const big384_modulus &m) {
-    dbig384 wide;
-    big384_widen(wide, a);
-    return big384_div(q, wide, m);
+    secret<dbig384> wide;
+    big384_widen(wide.value, a);
+    return big384_div(q, wide.value, m);
 }
 
+// Whether the quotient fits is published, as the failure it reports.
 big384_status big384_div(big384 &q, const dbig384 &a, const big384_modulus &m) {
     if (m.empty()) return fail(q, big384_status::zero_modulus);
     limb quotient[dbig384_limbs];
     limb rem[big384_limbs];
+    const wipe_on_exit wipe_quotient(quotient), wipe_rem(rem);
     reduce_wide(quotient, rem, a.limb, m);
-    if (!limbs_is_zero<dbig384_limbs - big384_limbs>(quotient + big384_limbs)) {
+    if (!declassified(limbs_is_zero<dbig384_limbs - big384_limbs>(quotient + big384_limbs))) {
         return fail(q, big384_status::quotient_overflow);
     }
     std::memcpy(q.limb, quotient, sizeof(q.limb));

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/base58.h"
 #include "kit/declassify.h"
 #include "kit/hex.h"
@@ -59,14 +63,21 @@ struct alphabet {
 constexpr alphabet kBase64 = {'+', '/', '/'};
 constexpr alphabet kUrl64 = {'-', '_', '/'};
 
-// All ones when the byte lies in [lo, lo + count), else zero. Written on bytes, so that the
-// compiler maps a whole chunk of characters with vector compares, never with a branch.
+// A mask, unchanged, but opaque to the optimiser, which could otherwise turn a selection by it
+// back into a branch.
+inline uint8_t byte_barrier(uint8_t mask) {
+    asm("" : "+r"(mask));
+    return mask;
+}
+
+// All ones when the byte lies in [lo, lo + count), else zero.
 inline uint8_t byte_in(uint8_t c, uint8_t lo, uint8_t count) {
-    return static_cast<uint8_t>(-static_cast<uint8_t>(static_cast<uint8_t>(c - lo) < count));
+    return byte_barrier(
+        static_cast<uint8_t>(-static_cast<uint8_t>(static_cast<uint8_t>(c - lo) < count)));
 }
 
 inline uint8_t byte_is(uint8_t c, uint8_t x) {
-    return static_cast<uint8_t>(-static_cast<uint8_t>(c == x));
+    return byte_barrier(static_cast<uint8_t>(-static_cast<uint8_t>(c == x)));
 }
 
 // The value 0..63 of a character of the alphabet, or a byte with the high bit set.
@@ -88,6 +99,48 @@ inline uint8_t sextet_char(uint8_t v, const alphabet &a) {
            (uint8_t(v - 52 + '0') & digit) | (a.c62 & v62) | (a.c63 & v63);
 }
 
+#if defined(__SSE2__)
+// Sixteen characters at a time with vector compares, which give masks and never branch.
+
+inline __m128i bytes_in(__m128i c, uint8_t lo, uint8_t count) {
+    const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(count - 1))), t);
+}
+
+inline __m128i bytes_are(__m128i c, uint8_t x) {
+    return _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(x)));
+}
+
+inline __m128i offset_where(__m128i c, __m128i mask, int offset) {
+    return _mm_and_si128(_mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(offset))), mask);
+}
+
+inline __m128i sextet_values(__m128i c, const alphabet &a) {
+    const __m128i upper = bytes_in(c, 'A', 26), lower = bytes_in(c, 'a', 26);
+    const __m128i digit = bytes_in(c, '0', 10);
+    const __m128i v62 = bytes_are(c, a.c62);
+    const __m128i v63 = _mm_or_si128(bytes_are(c, a.c63), bytes_are(c, a.c63_also));
+    __m128i value = _mm_or_si128(offset_where(c, upper, -'A'), offset_where(c, lower, 26 - 'a'));
+    value = _mm_or_si128(value, offset_where(c, digit, 52 - '0'));
+    value = _mm_or_si128(value, _mm_and_si128(_mm_set1_epi8(62), v62));
+    value = _mm_or_si128(value, _mm_and_si128(_mm_set1_epi8(63), v63));
+    const __m128i valid =
+        _mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, _mm_or_si128(v62, v63)));
+    return _mm_or_si128(value, _mm_andnot_si128(valid, _mm_set1_epi8(static_cast<char>(0x80))));
+}
+
+inline __m128i sextet_chars(__m128i v, const alphabet &a) {
+    const __m128i lower = bytes_in(v, 26, 26), digit = bytes_in(v, 52, 10);
+    const __m128i v62 = bytes_are(v, 62), v63 = bytes_are(v, 63);
+    const __m128i upper = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(lower, digit), _mm_or_si128(v62, v63)), _mm_set1_epi8(-1));
+    __m128i c = _mm_or_si128(offset_where(v, upper, 'A'), offset_where(v, lower, 'a' - 26));
+    c = _mm_or_si128(c, offset_where(v, digit, '0' - 52));
+    c = _mm_or_si128(c, _mm_and_si128(_mm_set1_epi8(static_cast<char>(a.c62)), v62));
+    return _mm_or_si128(c, _mm_and_si128(_mm_set1_epi8(static_cast<char>(a.c63)), v63));
+}
+#endif
+
 // ---- Groups of four characters, a chunk at a time ----
 
 // Characters mapped in one go: small enough for the stack, large enough for vector code.
@@ -97,7 +150,20 @@ constexpr size_t kChunk = 512;
 // character was refused.
 uint8_t map_values(uint8_t *v, const char *text, size_t n, const alphabet &a) {
     uint8_t refused = 0;
-    for (size_t i = 0; i < n; i++) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i refused16 = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i values =
+            sextet_values(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i)), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), values);
+        refused16 = _mm_or_si128(refused16, values);
+    }
+    // The high bits of the sixteen lanes (at most 0xFFFF), folded into one bit without a branch.
+    const auto lanes = static_cast<uint32_t>(_mm_movemask_epi8(refused16));
+    refused = static_cast<uint8_t>(((0u - lanes) >> 24) & 0x80);
+#endif
+    for (; i < n; i++) {
         v[i] = sextet_value(static_cast<uint8_t>(text[i]), a);
         refused |= v[i];
     }
@@ -150,7 +216,14 @@ size_t encode_groups(char *dst, const uint8_t *src, size_t len, const alphabet &
             v[n + 2] = uint8_t((g >> 6) & 63);
             v[n + 3] = uint8_t(g & 63);
         }
-        for (size_t k = 0; k < n; k++) dst[out + k] = static_cast<char>(sextet_char(v[k], a));
+        size_t k = 0;
+#if defined(__SSE2__)
+        for (; k + 16 <= n; k += 16)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(dst + out + k),
+                sextet_chars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + k)), a));
+#endif
+        for (; k < n; k++) dst[out + k] = static_cast<char>(sextet_char(v[k], a));
         out += n;
     }
     const size_t rest = len - i;

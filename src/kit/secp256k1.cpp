@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kit/declassify.h"
 #include "kit/limb.h"
 #include "kit/wipe.h"
 
@@ -109,7 +110,7 @@ void secp_scalar_reduce(uint8_t out[secp_scalar_bytes], const uint8_t in[secp_sc
 }
 
 bool secp_secret_valid(const uint8_t d[secp_scalar_bytes]) {
-    return secp256k1_ec_seckey_verify(secp256k1_context_static, d) == 1;
+    return declassified(secp256k1_ec_seckey_verify(secp256k1_context_static, d)) == 1;
 }
 
 bool secp_secret_generate(uint8_t d[secp_scalar_bytes], secp_random random) {
@@ -125,7 +126,7 @@ bool secp_public_from_secret(const secp256k1_context *ctx, const uint8_t d[secp_
                              uint8_t pub[secp_public_bytes]) {
     secp256k1_pubkey key;
     size_t len = secp_public_bytes;
-    return secp256k1_ec_pubkey_create(ctx, &key, d) == 1 &&
+    return declassified(secp256k1_ec_pubkey_create(ctx, &key, d)) == 1 &&
            secp256k1_ec_pubkey_serialize(secp256k1_context_static, pub, &len, &key,
                                          SECP256K1_EC_UNCOMPRESSED) == 1 &&
            len == secp_public_bytes;
@@ -139,7 +140,8 @@ bool secp_public_valid(const uint8_t *pub, size_t len) {
 bool secp_shared_x(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
                    const uint8_t *pub, size_t len, uint8_t x[secp_scalar_bytes]) {
     secp256k1_pubkey key;
-    return parse_public(key, pub, len) && secp256k1_ecdh(ctx, x, &key, d, copy_x, nullptr) == 1;
+    return parse_public(key, pub, len) &&
+           declassified(secp256k1_ecdh(ctx, x, &key, d, copy_x, nullptr)) == 1;
 }
 
 bool secp_sign(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
@@ -150,7 +152,7 @@ bool secp_sign(const secp256k1_context *ctx, const uint8_t d[secp_scalar_bytes],
     secp256k1_ecdsa_signature sig;
     uint8_t compact[2 * secp_scalar_bytes];
     bool ok =
-        secp256k1_ecdsa_sign(ctx, &sig, e, d, nonce_from_source, &source) == 1 &&
+        declassified(secp256k1_ecdsa_sign(ctx, &sig, e, d, nonce_from_source, &source)) == 1 &&
         secp256k1_ecdsa_signature_serialize_compact(secp256k1_context_static, compact, &sig) == 1;
     if (ok) {
         std::memcpy(r, compact, secp_scalar_bytes);

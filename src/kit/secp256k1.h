@@ -7,6 +7,8 @@
 // - Functions that take a secret do so in constant time (libsecp256k1's discipline, and the
 //   reduction below); the only thing a caller learns is success or failure.
 // - Nothing throws and nothing allocates. Secret copies on the stack are wiped before returning.
+// - Whether a call that takes a secret succeeded (the secret or the nonce out of range) is the
+//   one thing published about it (declassify.h).
 // - Randomness comes from the caller (the run's generator), never from a system source here.
 #pragma once
 
