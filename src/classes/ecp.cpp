@@ -13,6 +13,7 @@
 #include "classes/object.h"
 #include "classes/octet.h"
 #include "classes/pairing_class.h"
+#include "classes/point_class.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/log.h"
@@ -35,13 +36,37 @@ constexpr kor_class kEcpClass = {ECP_TYPE_NAME, "ecp", luaopen_ecp, object_tag("
 // Validation code of a point that passes the curve checks but lies outside the subgroup.
 constexpr int kOutsideSubgroup = -6;
 
-// ---- Objects ----
+// ---- The group ----
+
+// G1 for the operations shared with ECP2 (point_class.h). A point outside the subgroup is
+// multiplied by the whole scalar, without the endomorphism that only holds on the subgroup.
+struct g1_group {
+    using object = ecp;
+    using value = kit::G1;
+    static constexpr int kOctetCapacity = kSerialisedLength + kOctetSpare;
+    static constexpr size_t kMaxBytes = kit::kG1CompressedBytes;
+    static constexpr const char *kDoubleScalar =
+        "cannot multiply ECP point with double BIG numbers, need modulo";
+    static ecp *make(lua_State *L) { return ecp_new(L); }
+    static ecp *arg(lua_State *L, int i) { return ecp_arg(L, i); }
+    static bool in_subgroup(const ecp *e) { return e->in_subgroup != 0; }
+    static void mark(ecp *e, bool in_subgroup) { e->in_subgroup = in_subgroup ? 1 : 0; }
+    static value infinity() { return kit::g1_infinity(); }
+    static value generator() { return kit::g1_generator(); }
+    static uint64_t is_infinity(const value &p) { return kit::g1_is_infinity(p); }
+    static value add(const value &p, const value &q) { return kit::g1_add(p, q); }
+    static value sub(const value &p, const value &q) { return kit::g1_sub(p, q); }
+    static value neg(const value &p) { return kit::g1_neg(p); }
+    static value affine(const value &p) { return kit::g1_affine(p); }
+    static value mul(const value &p, const kit::big384 &k, bool in_subgroup) {
+        return in_subgroup ? kit::g1_mul(p, k) : kit::g1_mul_any(p, k);
+    }
+    static size_t to_bytes(uint8_t *out, const value &p) { return kit::g1_to_bytes(out, p); }
+};
+using points = point_class<g1_group>;
 
 ecp *push_point(lua_State *L, const kit::G1 &p, bool in_subgroup) {
-    ecp *e = ecp_new(L);
-    e->val = p;
-    e->in_subgroup = in_subgroup ? 1 : 0;
-    return e;
+    return points::push(L, p, in_subgroup);
 }
 
 // ---- Bytes ----
@@ -134,23 +159,8 @@ int lua_new_ecp(lua_State *L) {
     return new_from_bytes(L, o_arg(L, 1));
 }
 
-int ecp_get_infinity(lua_State *L) {
-    push_point(L, kit::g1_infinity(), true);
-    return 1;
-}
-
-int ecp_generator(lua_State *L) {
-    push_point(L, kit::g1_generator(), true);
-    return 1;
-}
-
 int ecp_order(lua_State *L) {
     *big_init(L, big_new(L)) = kit::big384_order;
-    return 1;
-}
-
-int ecp_isinf(lua_State *L) {
-    lua_pushboolean(L, kit::g1_is_infinity(ecp_arg(L, 1)->val) != 0);
     return 1;
 }
 
@@ -170,60 +180,9 @@ int ecp_validate(lua_State *L) {
     return 1;
 }
 
-int ecp_add(lua_State *L) {
-    const ecp *a = ecp_arg(L, 1);
-    const ecp *b = ecp_arg(L, 2);
-    push_point(L, kit::g1_add(a->val, b->val), a->in_subgroup && b->in_subgroup);
-    return 1;
-}
-
-int ecp_sub(lua_State *L) {
-    const ecp *a = ecp_arg(L, 1);
-    const ecp *b = ecp_arg(L, 2);
-    push_point(L, kit::g1_sub(a->val, b->val), a->in_subgroup && b->in_subgroup);
-    return 1;
-}
-
-// A point outside the subgroup is multiplied by the whole scalar, without the endomorphism that
-// only holds on the subgroup.
-int ecp_mul(lua_State *L) {
-    const ecp *p = ecp_arg(L, 1);
-    const big_scalar k(L, 2, "cannot multiply ECP point with double BIG numbers, need modulo");
-    const kit::G1 product =
-        p->in_subgroup ? kit::g1_mul(p->val, k.value) : kit::g1_mul_any(p->val, k.value);
-    push_point(L, product, p->in_subgroup != 0);
-    return 1;
-}
-
-int ecp_affine(lua_State *L) {
-    const ecp *p = ecp_arg(L, 1);
-    push_point(L, kit::g1_affine(p->val), p->in_subgroup != 0);
-    return 1;
-}
-
-int ecp_negative(lua_State *L) {
-    const ecp *p = ecp_arg(L, 1);
-    push_point(L, kit::g1_neg(p->val), p->in_subgroup != 0);
-    return 1;
-}
-
 int ecp_double(lua_State *L) {
     const ecp *p = ecp_arg(L, 1);
     push_point(L, kit::g1_dbl(p->val), p->in_subgroup != 0);
-    return 1;
-}
-
-int ecp_octet(lua_State *L) {
-    const ecp *p = ecp_arg(L, 1);
-    octet *o = o_new(L, kSerialisedLength + kOctetSpare);
-    _ecp_to_octet(o, p);
-    return 1;
-}
-
-int ecp_output(lua_State *L) {
-    uint8_t bytes[kit::kG1CompressedBytes];
-    const size_t len = kit::g1_to_bytes(bytes, ecp_arg(L, 1)->val);
-    push_point_hex(L, bytes, len);
     return 1;
 }
 
@@ -260,28 +219,40 @@ int ecp_destroy(lua_State *L) {
 
 const luaL_Reg class_functions[] = {
     {"new", lua_new_ecp},
-    {"inf", ecp_get_infinity},
-    {"infinity", ecp_get_infinity},
-    {"isinf", ecp_isinf},
+    {"inf", points::infinity},
+    {"infinity", points::infinity},
+    {"isinf", points::isinf},
     {"order", ecp_order},
     {"mapit", ecp_mapit},
-    {"generator", ecp_generator},
-    {"G", ecp_generator},
-    {"add", ecp_add},
-    {"sub", ecp_sub},
-    {"mul", ecp_mul},
+    {"generator", points::generator},
+    {"G", points::generator},
+    {"add", points::add},
+    {"sub", points::sub},
+    {"mul", points::mul},
     {"validate", ecp_validate},
     {"octets", ecp_octets},
     {nullptr, nullptr},
 };
 
 const luaL_Reg methods[] = {
-    {"affine", ecp_affine}, {"negative", ecp_negative}, {"double", ecp_double},
-    {"isinf", ecp_isinf},   {"isinfinity", ecp_isinf},  {"octet", ecp_octet},
-    {"add", ecp_add},       {"__add", ecp_add},         {"sub", ecp_sub},
-    {"__sub", ecp_sub},     {"mul", ecp_mul},           {"__mul", ecp_mul},
-    {"x", ecp_get_x},       {"y", ecp_get_y},           {"eq", ecp_eq},
-    {"__eq", ecp_eq},       {"__gc", ecp_destroy},      {"__tostring", ecp_output},
+    {"affine", points::affine},
+    {"negative", points::negative},
+    {"double", ecp_double},
+    {"isinf", points::isinf},
+    {"isinfinity", points::isinf},
+    {"octet", points::octet_of},
+    {"add", points::add},
+    {"__add", points::add},
+    {"sub", points::sub},
+    {"__sub", points::sub},
+    {"mul", points::mul},
+    {"__mul", points::mul},
+    {"x", ecp_get_x},
+    {"y", ecp_get_y},
+    {"eq", ecp_eq},
+    {"__eq", ecp_eq},
+    {"__gc", ecp_destroy},
+    {"__tostring", points::output},
     {nullptr, nullptr},
 };
 
@@ -309,9 +280,7 @@ ecp *ecp_dup(lua_State *L, const ecp *e) {
 }
 
 int _ecp_to_octet(octet *o, const ecp *e) {
-    if (!e) return 1;
-    uint8_t bytes[kit::kG1CompressedBytes];
-    return point_bytes_to_octet(o, bytes, kit::g1_to_bytes(bytes, e->val));
+    return points::to_octet(o, e);
 }
 
 int luaopen_ecp(lua_State *L) {

@@ -14,6 +14,7 @@
 #include "classes/object.h"
 #include "classes/octet.h"
 #include "classes/pairing_class.h"
+#include "classes/point_class.h"
 #include "host/bounds.h"
 #include "host/config.h"
 #include "host/context.h"
@@ -32,12 +33,35 @@ constexpr int64_t kSerialisedLength = 193;
 constexpr int kOctetSpare = 15;
 constexpr kor_class kEcp2Class = {ECP2_TYPE_NAME, "ecp2", luaopen_ecp2, object_tag("ECP2")};
 
-// ---- Objects ----
+// ---- The group ----
+
+// G2 for the operations shared with ECP (point_class.h). Every way in gives a point of the
+// subgroup of order r and the group operations keep it there, so no point carries a flag.
+struct g2_group {
+    using object = ecp2;
+    using value = kit::G2;
+    static constexpr int kOctetCapacity = static_cast<int>(kSerialisedLength) + kOctetSpare;
+    static constexpr size_t kMaxBytes = kit::kG2Bytes;
+    static constexpr const char *kDoubleScalar =
+        "cannot multiply ECP2 point with double BIG numbers, need modulo";
+    static ecp2 *make(lua_State *L) { return ecp2_new(L); }
+    static ecp2 *arg(lua_State *L, int i) { return ecp2_arg(L, i); }
+    static bool in_subgroup(const ecp2 *) { return true; }
+    static void mark(ecp2 *, bool) {}
+    static value infinity() { return kit::g2_infinity(); }
+    static value generator() { return kit::g2_generator(); }
+    static uint64_t is_infinity(const value &q) { return kit::g2_is_infinity(q); }
+    static value add(const value &p, const value &q) { return kit::g2_add(p, q); }
+    static value sub(const value &p, const value &q) { return kit::g2_sub(p, q); }
+    static value neg(const value &q) { return kit::g2_neg(q); }
+    static value affine(const value &q) { return kit::g2_affine(q); }
+    static value mul(const value &q, const kit::big384 &k, bool) { return kit::g2_mul(q, k); }
+    static size_t to_bytes(uint8_t *out, const value &q) { return kit::g2_to_bytes(out, q); }
+};
+using points = point_class<g2_group>;
 
 ecp2 *push_point(lua_State *L, const kit::G2 &q) {
-    ecp2 *e = ecp2_new(L);
-    e->val = q;
-    return e;
+    return points::push(L, q, true);
 }
 
 // ---- Class functions and methods ----
@@ -59,16 +83,6 @@ int lua_new_ecp2(lua_State *L) {
         lerror(L, "%s", "Octet doesn't contains a valid ECP2");
     }
     push_point(L, q);
-    return 1;
-}
-
-int ecp2_generator(lua_State *L) {
-    push_point(L, kit::g2_generator());
-    return 1;
-}
-
-int ecp2_get_infinity(lua_State *L) {
-    push_point(L, kit::g2_infinity());
     return 1;
 }
 
@@ -128,35 +142,6 @@ int ecp2_multipair(lua_State *L) {
     return 1;
 }
 
-int ecp2_affine(lua_State *L) {
-    push_point(L, kit::g2_affine(ecp2_arg(L, 1)->val));
-    return 1;
-}
-
-int ecp2_negative(lua_State *L) {
-    push_point(L, kit::g2_neg(ecp2_arg(L, 1)->val));
-    return 1;
-}
-
-int ecp2_isinf(lua_State *L) {
-    lua_pushboolean(L, kit::g2_is_infinity(ecp2_arg(L, 1)->val) != 0);
-    return 1;
-}
-
-int ecp2_octet(lua_State *L) {
-    const ecp2 *q = ecp2_arg(L, 1);
-    octet *o = o_new(L, static_cast<int>(kSerialisedLength) + kOctetSpare);
-    _ecp2_to_octet(o, q);
-    return 1;
-}
-
-int ecp2_output(lua_State *L) {
-    uint8_t bytes[kit::kG2Bytes];
-    const size_t len = kit::g2_to_bytes(bytes, ecp2_arg(L, 1)->val);
-    push_point_hex(L, bytes, len);
-    return 1;
-}
-
 // The stored (projective) coordinates, as they are: affine only after affine().
 int ecp2_get_xr(lua_State *L) {
     push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c0);
@@ -188,20 +173,6 @@ int ecp2_get_zi(lua_State *L) {
     return 1;
 }
 
-int ecp2_add(lua_State *L) {
-    const ecp2 *a = ecp2_arg(L, 1);
-    const ecp2 *b = ecp2_arg(L, 2);
-    push_point(L, kit::g2_add(a->val, b->val));
-    return 1;
-}
-
-int ecp2_sub(lua_State *L) {
-    const ecp2 *a = ecp2_arg(L, 1);
-    const ecp2 *b = ecp2_arg(L, 2);
-    push_point(L, kit::g2_sub(a->val, b->val));
-    return 1;
-}
-
 // Both points are normalised to affine form in place.
 int ecp2_eq(lua_State *L) {
     ecp2 *a = ecp2_arg(L, 1);
@@ -209,13 +180,6 @@ int ecp2_eq(lua_State *L) {
     a->val = kit::g2_affine(a->val);
     b->val = kit::g2_affine(b->val);
     lua_pushboolean(L, kit::g2_eq(a->val, b->val) != 0);
-    return 1;
-}
-
-int ecp2_mul(lua_State *L) {
-    const ecp2 *q = ecp2_arg(L, 1);
-    const big_scalar k(L, 2, "cannot multiply ECP2 point with double BIG numbers, need modulo");
-    push_point(L, kit::g2_mul(q->val, k.value));
     return 1;
 }
 
@@ -228,24 +192,35 @@ int ecp2_destroy(lua_State *L) {
 }
 
 const luaL_Reg class_functions[] = {
-    {"new", lua_new_ecp2},     {"generator", ecp2_generator}, {"G", ecp2_generator},
-    {"mapit", ecp2_mapit},     {"inf", ecp2_get_infinity},    {"infinity", ecp2_get_infinity},
-    {"pair", ecp2_millerloop}, {"loop", ecp2_millerloop},     {"miller", ecp2_millerloop},
-    {"ate", ecp2_millerloop},  {"multipair", ecp2_multipair}, {nullptr, nullptr},
+    {"new", lua_new_ecp2},     {"generator", points::generator}, {"G", points::generator},
+    {"mapit", ecp2_mapit},     {"inf", points::infinity},        {"infinity", points::infinity},
+    {"pair", ecp2_millerloop}, {"loop", ecp2_millerloop},        {"miller", ecp2_millerloop},
+    {"ate", ecp2_millerloop},  {"multipair", ecp2_multipair},    {nullptr, nullptr},
 };
 
 const luaL_Reg methods[] = {
-    {"affine", ecp2_affine},     {"negative", ecp2_negative},
-    {"isinf", ecp2_isinf},       {"isinfinity", ecp2_isinf},
-    {"octet", ecp2_octet},       {"xr", ecp2_get_xr},
-    {"xi", ecp2_get_xi},         {"yr", ecp2_get_yr},
-    {"yi", ecp2_get_yi},         {"zr", ecp2_get_zr},
-    {"zi", ecp2_get_zi},         {"add", ecp2_add},
-    {"__add", ecp2_add},         {"sub", ecp2_sub},
-    {"__sub", ecp2_sub},         {"eq", ecp2_eq},
-    {"__eq", ecp2_eq},           {"mul", ecp2_mul},
-    {"__mul", ecp2_mul},         {"__gc", ecp2_destroy},
-    {"__tostring", ecp2_output}, {nullptr, nullptr},
+    {"affine", points::affine},
+    {"negative", points::negative},
+    {"isinf", points::isinf},
+    {"isinfinity", points::isinf},
+    {"octet", points::octet_of},
+    {"xr", ecp2_get_xr},
+    {"xi", ecp2_get_xi},
+    {"yr", ecp2_get_yr},
+    {"yi", ecp2_get_yi},
+    {"zr", ecp2_get_zr},
+    {"zi", ecp2_get_zi},
+    {"add", points::add},
+    {"__add", points::add},
+    {"sub", points::sub},
+    {"__sub", points::sub},
+    {"eq", ecp2_eq},
+    {"__eq", ecp2_eq},
+    {"mul", points::mul},
+    {"__mul", points::mul},
+    {"__gc", ecp2_destroy},
+    {"__tostring", points::output},
+    {nullptr, nullptr},
 };
 
 }  // namespace
@@ -266,9 +241,7 @@ ecp2 *ecp2_dup(lua_State *L, const ecp2 *e) {
 }
 
 int _ecp2_to_octet(octet *o, const ecp2 *e) {
-    if (!e) return 1;
-    uint8_t bytes[kit::kG2Bytes];
-    return point_bytes_to_octet(o, bytes, kit::g2_to_bytes(bytes, e->val));
+    return points::to_octet(o, e);
 }
 
 int luaopen_ecp2(lua_State *L) {
