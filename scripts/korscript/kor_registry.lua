@@ -1,8 +1,10 @@
 -- The statement registries: the Given, When and Then sentences with the
 -- functions that carry them out. A registry is filled with its base
 -- statement sets (kor_base_sets) when it is first used, so a program pays
--- only for the blocks it has and a Lua run for none; a script reading a
--- registry, or listing the engine's fields, finds it complete.
+-- only for the blocks it has and a Lua run for none. The When sets of that
+-- block alone wait longer: until a line matches nothing loaded, or a script
+-- reads the registry; a script reading a registry, or listing the engine's
+-- fields, finds it complete.
 
 -- The host's uncounted(f), which makes f a function whose work the run's
 -- instruction bound does not count: loading is start-up's work, which the
@@ -14,11 +16,17 @@ return function(KOR)
     local FIELD_OF = { given = 'given_steps', when = 'when_steps', ['then'] = 'then_steps' }
     local REGISTRAR_OF = { given_steps = 'Given', when_steps = 'When', then_steps = 'Then' }
 
-    -- The base sets of each registry, in loading order.
+    -- The base sets of each registry, in loading order: those loaded with
+    -- the registry, and the When sets of that block alone, loaded when the
+    -- registry is first walked in full. Most programs use a few When
+    -- statements, often a scenario's only.
     local base_sets = { given_steps = {}, when_steps = {}, then_steps = {} }
+    local later_sets = { given_steps = {}, when_steps = {}, then_steps = {} }
     for _, set in ipairs(require('kor_base_sets')) do
         for _, block in ipairs(set.blocks) do
-            table.insert(base_sets[FIELD_OF[block]], set.module)
+            local field = FIELD_OF[block]
+            local later = field == 'when_steps' and #set.blocks == 1
+            table.insert((later and later_sets or base_sets)[field], set.module)
         end
     end
 
@@ -34,14 +42,40 @@ return function(KOR)
     -- The registration functions, by global name; a sentence is registered once.
     local registrars = {}
 
+    -- The registry a sentence goes into: the engine's, or while the sets a
+    -- registry held back load, that registry (a script may have replaced
+    -- the engine's since).
+    local filling = {}
+
+    -- The registry of each block while it holds sets back, and the
+    -- sentences of those sets (kor_later_sentences), read when a sentence is
+    -- first registered meanwhile: it conflicts with them as if they were in.
+    local holding = {}
+    local later_sentences = {}
+
+    local function held_back(registry, field, text)
+        if holding[field] ~= registry then return false end
+        local sentences = later_sentences[field]
+        if not sentences then
+            sentences = {}
+            local lists = require('kor_later_sentences')
+            for _, set in ipairs(later_sets[field]) do
+                for _, sentence in ipairs(lists[set]) do sentences[sentence] = true end
+            end
+            later_sentences[field] = sentences
+        end
+        return sentences[text] == true
+    end
+
     local function registrar(field, conflict)
         return function(text, fn)
             if loading and pending[field] then
                 table.insert(queued[field], { text = text, fn = fn })
                 return
             end
-            local registry = KOR[field]
-            KOR.assert(not registry[text], conflict .. text)
+            local registry = filling[field] or KOR[field]
+            KOR.assert(not rawget(registry, text) and not held_back(registry, field, text),
+                conflict .. text)
             registry[text] = fn
         end
     end
@@ -61,8 +95,8 @@ return function(KOR)
         if not ok then error(err, 0) end
     end
 
-    local function load_sets(field)
-        for _, module in ipairs(base_sets[field]) do
+    local function load_sets(sets)
+        for _, module in ipairs(sets) do
             if not loaded_sets[module] then
                 loaded_sets[module] = true
                 require(module)
@@ -72,10 +106,7 @@ return function(KOR)
 
     -- The base sets register through the engine's functions, whatever a
     -- script has done with the globals that hold them.
-    local function load_registry(field)
-        pending[field] = nil
-        local registry = {}
-        rawset(KOR, field, registry)
+    local function with_registrars(load)
         local saved = {}
         for name, fn in next, registrars do
             saved[name] = { rawget(_G, name) }
@@ -83,13 +114,50 @@ return function(KOR)
         end
         local outer = loading
         loading = true
-        local ok, err = pcall(paused, function() load_sets(field) end)
+        local ok, err = pcall(paused, load)
         loading = outer
+        for name, value in next, saved do rawset(_G, name, value[1]) end
         if not ok then error(err, 0) end
+    end
+
+    -- Loads the sets a registry held back, into that registry.
+    local function load_later(registry, field)
+        setmetatable(registry, nil)
+        holding[field] = nil
+        local outer = filling[field]
+        filling[field] = registry
+        local ok, err = pcall(with_registrars, function() load_sets(later_sets[field]) end)
+        filling[field] = outer
+        if not ok then error(err, 0) end
+    end
+
+    -- A registry with sets held back completes itself when a script reads a
+    -- sentence it lacks or walks it; the engine's own walk goes over what
+    -- is loaded first (raw), and over the whole registry on a miss.
+    local function hold_back(registry, field)
+        if #later_sets[field] == 0 then return end
+        holding[field] = registry
+        setmetatable(registry, {
+            __index = uncounted(function(t, text)
+                load_later(t, field)
+                return rawget(t, text)
+            end),
+            __pairs = uncounted(function(t)
+                load_later(t, field)
+                return next, t, nil
+            end),
+        })
+    end
+
+    local function load_registry(field)
+        pending[field] = nil
+        local registry = {}
+        rawset(KOR, field, registry)
+        hold_back(registry, field)
+        with_registrars(function() load_sets(base_sets[field]) end)
         local register = registrars[REGISTRAR_OF[field]]
         for _, entry in ipairs(queued[field]) do register(entry.text, entry.fn) end
         queued[field] = {}
-        for name, value in next, saved do rawset(_G, name, value[1]) end
         return registry
     end
 

@@ -54,14 +54,20 @@ local function quoted_arguments(line)
     return args
 end
 
-local function find_statement(registry, sentence)
-    for text, hook in pairs(registry) do
+local function search(sentence, iterate, state, first)
+    for text, hook in iterate, state, first do
         if luatype(hook) ~= 'function' then
-            error('Korscript function missing: ' .. text, 2)
+            error('Korscript function missing: ' .. text, 3)
         end
         if strcasecmp(sentence, text) then return hook end
     end
     return nil
+end
+
+-- What the registry holds already first; the full walk loads the statement
+-- sets it may still hold back, so that a miss is only reported over them all.
+local function find_statement(registry, sentence)
+    return search(sentence, next, registry, nil) or search(sentence, pairs(registry))
 end
 
 -- Callback of the given, when and then states: matches the line and appends
