@@ -1,6 +1,7 @@
 // The package's API as an ES module: results, inputs, errors, configuration
 // and the source of the system seed.
 import assert from 'node:assert/strict';
+import { webcrypto } from 'node:crypto';
 import { test } from 'node:test';
 import { Korrin, KorrinError } from '../dist/index.mjs';
 import DefaultKorrin from '../dist/index.mjs';
@@ -111,6 +112,23 @@ test('the system seed is drawn from crypto.getRandomValues and from nothing else
         assert.equal(k.lua(script).output, first);
         assert.ok(calls >= 64);
         k.close();
+    } finally {
+        Object.defineProperty(globalThis, 'crypto', original);
+    }
+});
+
+test('without a global crypto, as on Node 18, the seed is drawn from node:crypto', async () => {
+    const original = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
+    delete globalThis.crypto;
+    try {
+        const script = 'print(RNGSEED:hex()) exitcode(0)';
+        const [a, b] = [await Korrin.create(), await Korrin.create()];
+        assert.equal(globalThis.crypto, webcrypto);
+        const seeds = [a.lua(script).output, b.lua(script).output];
+        assert.match(seeds[0], /^[0-9a-f]{128}\n$/);
+        assert.notEqual(seeds[0], seeds[1]);
+        a.close();
+        b.close();
     } finally {
         Object.defineProperty(globalThis, 'crypto', original);
     }
