@@ -178,6 +178,7 @@ struct barrett_op {
         const unsigned k = m.bits();
         limb quotient[L];
         limb rem[N];
+        const wipe_on_exit wipe_quotient(quotient), wipe_rem(rem);
         barrett::divmod<dbig384_limbs, N, L, L, L>(quotient, rem, x, m.value().limb, m.reciprocal(),
                                                    k - 1, reduce_width + 1 - k);
         std::memset(q, 0, dbig384_limbs * sizeof(limb));
@@ -204,13 +205,14 @@ void reduce_wide(limb *q, limb *r, const limb *x, const big384_modulus &m) {
 
 void reduce_to(big384 &out, const dbig384 &x, const big384_modulus &m) {
     limb q[dbig384_limbs];
+    const wipe_on_exit wipe_q(q);
     reduce_wide(q, out.limb, x.limb, m);
 }
 
 void reduce_to(big384 &out, const big384 &x, const big384_modulus &m) {
-    dbig384 wide;
-    big384_widen(wide, x);
-    reduce_to(out, wide, m);
+    secret<dbig384> wide;
+    big384_widen(wide.value, x);
+    reduce_to(out, wide.value, m);
 }
 
 // ---- Montgomery ----
@@ -411,16 +413,17 @@ std::uint64_t big384_inc(big384 &a, std::uint64_t n) {
     return limbs_add_small<big384_limbs>(a.limb, n);
 }
 
+// Through a holder, so that out may be an operand; the holder is wiped.
 void big384_mul(dbig384 &out, const big384 &a, const big384 &b) {
-    dbig384 product;
-    limbs_mul<big384_limbs, big384_limbs>(product.limb, a.limb, b.limb);
-    out = product;
+    secret<dbig384> product;
+    limbs_mul<big384_limbs, big384_limbs>(product.value.limb, a.limb, b.limb);
+    out = product.value;
 }
 
 void big384_sqr(dbig384 &out, const big384 &a) {
-    dbig384 square;
-    sqr_n<big384_limbs>(square.limb, a.limb);
-    out = square;
+    secret<dbig384> square;
+    sqr_n<big384_limbs>(square.value.limb, a.limb);
+    out = square.value;
 }
 
 void big384_shl(big384 &out, const big384 &a, unsigned n) {
@@ -493,9 +496,9 @@ big384_status big384_div(big384 &q, const dbig384 &a, const big384_modulus &m) {
 big384_status big384_modmul(big384 &out, const big384 &a, const big384 &b,
                             const big384_modulus &m) {
     if (m.empty()) return fail(out, big384_status::zero_modulus);
-    dbig384 product;
-    big384_mul(product, a, b);
-    reduce_to(out, product, m);
+    secret<dbig384> product;
+    big384_mul(product.value, a, b);
+    reduce_to(out, product.value, m);
     return big384_status::ok;
 }
 

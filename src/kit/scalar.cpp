@@ -5,6 +5,7 @@
 
 #include "kit/barrett.h"
 #include "kit/curve.h"
+#include "kit/wipe.h"
 
 namespace kor::kit {
 
@@ -57,11 +58,12 @@ void divmod_u(limb (&q)[5], limb rem[2], const limb (&k)[5]) {
     barrett::divmod<5, 2, 4, 4, 4>(quotient, rem, k, kU1.data(), kMuU.data(), 64, 256);
     for (int j = 0; j < 4; ++j) q[j] = quotient[j];
     q[4] = 0;
+    wipe_zero(quotient, sizeof quotient);
 }
 
 void reduced_limbs(limb (&out)[5], const big384 &k) {
-    big384 r = scalar_reduce(k);
-    for (int j = 0; j < 5; ++j) out[j] = r.limb[j];
+    const secret<big384> r(scalar_reduce(k));
+    for (int j = 0; j < 5; ++j) out[j] = r.value.limb[j];
 }
 
 }  // namespace
@@ -71,14 +73,16 @@ big384 scalar_reduce(const big384 &k) {
     big384 out{};
     limb q[2];
     barrett::divmod<6, 5, 3, 4, 2>(q, out.limb, k.limb, kR5.data(), kMuR.data(), 192, 320);
+    wipe_zero(q, sizeof q);
     return out;
 }
 
 void scalar_split_glv(uint64_t k0[3], uint64_t k1[3], const big384 &k) {
     uint64_t kr[5];
+    limb q[3], rem[3];
+    const wipe_on_exit wipe_kr(kr), wipe_q(q), wipe_rem(rem);
     reduced_limbs(kr, k);  // k mod r < 2^257
     // The estimate from ⌊k / 2^128⌋ and ⌊2^384 / u²⌋, since k < 2^257 < 2^384 and 2^128 < u².
-    limb q[3], rem[3];
     barrett::divmod<5, 3, 3, 4, 3>(q, rem, kr, kU2.data(), kMuU2.data(), 128, 256);
     uint64_t carry = 0;
     for (int j = 0; j < 3; ++j) {
@@ -88,10 +92,10 @@ void scalar_split_glv(uint64_t k0[3], uint64_t k1[3], const big384 &k) {
 }
 
 void scalar_split_base_u(uint64_t d[4][2], const big384 &k) {
-    uint64_t rest[5];
+    uint64_t rest[5], q[5];
+    const wipe_on_exit wipe_rest(rest), wipe_q(q);
     reduced_limbs(rest, k);
     for (int i = 0; i < 3; ++i) {
-        uint64_t q[5];
         divmod_u(q, d[i], rest);
         for (int j = 0; j < 5; ++j) rest[j] = q[j];
     }

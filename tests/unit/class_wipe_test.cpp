@@ -11,6 +11,7 @@
 
 #include "classes/big.h"
 #include "classes/octet.h"
+#include "dead_stack.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/memory.h"
@@ -176,37 +177,13 @@ TEST(ClassWipe, TheGeneratorAndTheSeedAreClearedAtTeardown) {
 
 // ---- Stack copies ----
 
-constexpr size_t kDeadStack = 64 * 1024;
-
-// Clears the stack below the caller's frame, so that only what comes next can leave bytes there.
-[[gnu::noinline]] void clear_dead_stack() {
-    char area[kDeadStack];
-    std::memset(area, 0, kDeadStack);
-    asm volatile("" : : "r"(area) : "memory");
-}
-
-// The stack below the caller's frame, as the functions that have returned left it: an array
-// as large as the cleared area, which the compiler is told has been written by someone else,
-// copied out before anything else runs.
-[[gnu::noinline]] [[gnu::no_sanitize_address]] std::vector<char> dead_stack() {
-    char area[kDeadStack];
-    asm volatile("" : : "r"(area) : "memory");
-    std::vector<char> copy(kDeadStack);
-    std::memcpy(copy.data(), area, kDeadStack);
-    return copy;
-}
+using dead_stack_test::clear_dead_stack;
+using dead_stack_test::dead_stack;
 
 // Whether the bytes hold a 12-byte window of the secret, in either byte order.
 bool holds(const std::vector<char> &bytes, const std::string &secret) {
-    const std::string reversed(secret.rbegin(), secret.rend());
-    for (const std::string *form : {&secret, &reversed})
-        for (size_t i = 0; i + 12 <= form->size(); i++) {
-            const std::string window = form->substr(i, 12);
-            if (std::search(bytes.begin(), bytes.end(), window.begin(), window.end()) !=
-                bytes.end())
-                return true;
-        }
-    return false;
+    return dead_stack_test::holds_window_of(bytes, secret) ||
+           dead_stack_test::holds_window_of(bytes, std::string(secret.rbegin(), secret.rend()));
 }
 
 #if defined(__has_feature)

@@ -77,3 +77,45 @@ TEST(Drbg, SameSeedSameStreamOtherSeedOtherStream) {
     EXPECT_EQ(0, std::memcmp(x, y, 100));
     EXPECT_NE(0, std::memcmp(x, z, 100));
 }
+
+namespace {
+
+// One keystream block of ChaCha20 under key and the 16 bytes counter || nonce, from OpenSSL.
+std::vector<uint8_t> reference_block(const uint8_t key[32], const uint8_t counter_nonce[16]) {
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_chacha20(), nullptr, key, counter_nonce);
+    std::vector<uint8_t> zeros(64, 0), out(64);
+    int len = 0;
+    EVP_EncryptUpdate(ctx, out.data(), &len, zeros.data(), 64);
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+}  // namespace
+
+// Past block 2^32 - 1 the counter wraps to 0 and the first nonce word goes up by one: the two
+// blocks around the wrap, each computed alone from its documented counter and nonce.
+TEST(Drbg, TheCounterCarriesIntoTheFirstNonceWord) {
+    uint8_t seed[64];
+    for (int i = 0; i < 64; i++) seed[i] = static_cast<uint8_t>(i * 11 + 5);
+    drbg g;
+    kor::kit::drbg_seed(g, seed, sizeof seed);
+    g.state[12] = 0xFFFFFFFFu;  // the last block before the wrap
+    std::vector<uint8_t> got(128);
+    kor::kit::drbg_fill(g, got.data(), got.size());
+
+    uint8_t h[64];
+    SHA512(seed, sizeof seed, h);
+    uint8_t before[16] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(before + 4, h + 32, 12);
+    uint8_t after[16] = {0};
+    std::memcpy(after + 4, h + 32, 12);
+    uint32_t first_word = 0;  // little-endian, as ChaCha20 reads it
+    for (int i = 3; i >= 0; i--) first_word = first_word << 8 | after[4 + i];
+    first_word++;
+    for (int i = 0; i < 4; i++) after[4 + i] = static_cast<uint8_t>(first_word >> (8 * i));
+    std::vector<uint8_t> want = reference_block(h, before);
+    const std::vector<uint8_t> next = reference_block(h, after);
+    want.insert(want.end(), next.begin(), next.end());
+    EXPECT_EQ(got, want);
+}
