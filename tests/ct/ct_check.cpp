@@ -16,6 +16,8 @@
 #include "host/context.h"
 #include "kit/big384.h"
 #include "kit/declassify.h"
+#include "kit/fp.h"
+#include "kit/fp12.h"
 #include "kit/g1.h"
 #include "kit/g2.h"
 #include "kit/pairing.h"
@@ -76,6 +78,19 @@ void group_scalars() {
     publish(kit::scalar_reduce(secret_scalar(6)));
 }
 
+// Field inversions of secret elements (the normalisation of a secret multiple, for one).
+void field_inversions() {
+    kit::Fp a = kit::fp_from_u64(0x9E3779B97F4A7C15ull);
+    secret(a);
+    publish(kit::fp_inv(a));
+    kit::Fp2 b{kit::fp_from_u64(12345), kit::fp_from_u64(67890)};
+    secret(b);
+    publish(kit::fp2_inv(b));
+    kit::Fp12 f = kit::pairing(kit::g2_generator(), kit::g1_generator());
+    secret(f);
+    publish(kit::fp12_inv(f));
+}
+
 template <typename F>
 void big_result(F operation) {
     kit::big384 out{};
@@ -130,6 +145,10 @@ void keys_and_signatures() {
     publish(kit::secp_sign(ctx, d, e, nonce, random, r, s));
     publish(r);
     publish(s);
+    // The Diffie-Hellman secret with a public key of the same secret: x of d·(d·G).
+    uint8_t x[kit::secp_scalar_bytes];
+    publish(kit::secp_shared_x(ctx, d, pub, sizeof pub, x));
+    publish(x);
     kit::secp_context_destroy(ctx);
 }
 
@@ -302,6 +321,7 @@ int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--class-control") == 0)
         return run_class_probes(&kClassControl, 1);
     group_scalars();
+    field_inversions();
     big_modular();
     keys_and_signatures();
     if (run_class_probes(kClassProbes, sizeof kClassProbes / sizeof kClassProbes[0]) != 0) return 1;
