@@ -33,6 +33,14 @@ struct free_block {
     free_block *next;
 };
 
+// Large blocks come from the C library and are listed, so that those a run
+// leaves (an interpreter closed without freeing its objects) go back when
+// the next run starts or the arena is freed. The links sit before the header.
+struct alignas(16) large_links {
+    large_links *prev;
+    large_links *next;
+};
+
 thread_local kor_arena *lent_arena = nullptr;
 
 }  // namespace
@@ -42,6 +50,7 @@ struct kor_arena {
     chunk *spare;   // chunks of earlier runs, not yet carved in this run
     size_t kept;    // bytes of all chunks
     free_block *free_lists[CLASSES + 1];
+    large_links *large;  // the large blocks not yet released
 };
 
 namespace {
@@ -57,6 +66,32 @@ kor_arena &current() {
 
 block_header *header_of(void *block) {
     return static_cast<block_header *>(block) - 1;
+}
+
+large_links *links_of(block_header *h) {
+    return reinterpret_cast<large_links *>(h) - 1;
+}
+
+void link_large(kor_arena &a, large_links *l) {
+    l->prev = nullptr;
+    l->next = a.large;
+    if (a.large) a.large->prev = l;
+    a.large = l;
+}
+
+void unlink_large(kor_arena &a, large_links *l) {
+    if (l->prev)
+        l->prev->next = l->next;
+    else
+        a.large = l->next;
+    if (l->next) l->next->prev = l->prev;
+}
+
+void free_all_large(kor_arena &a) {
+    while (large_links *l = a.large) {
+        a.large = l->next;
+        std::free(l);
+    }
 }
 
 bool next_chunk(kor_arena &a) {
@@ -83,10 +118,14 @@ void *carve(kor_arena &a, size_t size_class) {
     return h + 1;
 }
 
+constexpr size_t LARGE_OVERHEAD = sizeof(large_links) + sizeof(block_header);
+
 void *allocate_large(size_t size) {
-    if (size > SIZE_MAX - sizeof(block_header)) return nullptr;
-    auto *h = static_cast<block_header *>(std::malloc(sizeof(block_header) + size));
-    if (!h) return nullptr;
+    if (size > SIZE_MAX - LARGE_OVERHEAD) return nullptr;
+    auto *l = static_cast<large_links *>(std::malloc(LARGE_OVERHEAD + size));
+    if (!l) return nullptr;
+    link_large(current(), l);
+    auto *h = reinterpret_cast<block_header *>(l + 1);
     h->size_class = 0;
     return h + 1;
 }
@@ -113,11 +152,13 @@ void *arena_allocate(size_t size) {
 void arena_release(void *block) {
     if (!block) return;
     block_header *h = header_of(block);
+    kor_arena &a = current();
     if (h->size_class == 0) {
-        std::free(h);
+        large_links *l = links_of(h);
+        unlink_large(a, l);
+        std::free(l);
         return;
     }
-    kor_arena &a = current();
     auto *f = static_cast<free_block *>(block);
     f->next = a.free_lists[h->size_class];
     a.free_lists[h->size_class] = f;
@@ -127,11 +168,16 @@ void *arena_reallocate(void *block, size_t size) {
     if (!block) return arena_allocate(size);
     block_header *h = header_of(block);
     if (h->size_class == 0 && size > LARGEST_SMALL) {
-        void *raw = std::realloc(h, sizeof(block_header) + size);
-        if (!raw) return nullptr;
-        auto *moved = static_cast<block_header *>(raw);
-        moved->size = size;
-        return moved + 1;
+        if (size > SIZE_MAX - LARGE_OVERHEAD) return nullptr;
+        kor_arena &a = current();
+        large_links *l = links_of(h);
+        unlink_large(a, l);
+        auto *moved = static_cast<large_links *>(std::realloc(l, LARGE_OVERHEAD + size));
+        link_large(a, moved ? moved : l);
+        if (!moved) return nullptr;
+        auto *mh = reinterpret_cast<block_header *>(moved + 1);
+        mh->size = size;
+        return mh + 1;
     }
     if (h->size_class != 0 && size <= h->size_class * ALIGN && size > 0) {
         h->size = size;
@@ -144,8 +190,10 @@ void *arena_reallocate(void *block, size_t size) {
     return fresh;
 }
 
-// A new run: every chunk becomes spare, beyond the bytes kept.
+// A new run: every chunk becomes spare, beyond the bytes kept, and the
+// large blocks an earlier run left go back.
 void start_afresh(kor_arena &a) {
+    free_all_large(a);
     while (a.chunks) {
         chunk *c = a.chunks;
         a.chunks = c->next;

@@ -94,4 +94,26 @@ TEST(Arena, ReleasedBlocksAreReusedAndANewRunStartsOnTheSameChunks) {
     kor_arena_free(arena);
 }
 
+// A run may end without releasing its large blocks (an interpreter closed in bulk): the next
+// run and freeing the arena give them back, also after some were released or moved. Under
+// AddressSanitizer a block given back twice or never shows here.
+TEST(Arena, LargeBlocksARunLeavesGoBackWithTheNextRunAndTheArena) {
+    kor_arena *arena = kor_arena_new();
+    for (int round = 0; round < 3; round++) {
+        ArenaRun run(arena);
+        void *a = run->allocate(5000);
+        void *b = run->allocate(3000);
+        void *c = run->allocate(2000);
+        ASSERT_TRUE(a && b && c);
+        run->release(b);
+        a = run->reallocate(a, 100000);
+        c = run->reallocate(c, 50000);
+        ASSERT_TRUE(a && c);
+        std::memset(a, 1, 100000);
+        std::memset(c, 2, 50000);
+        if (round == 1) run->release(a);
+    }
+    kor_arena_free(arena);
+}
+
 }  // namespace
