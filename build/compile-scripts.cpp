@@ -29,6 +29,9 @@ unsigned int kor_lua_hash_seed(void) {
 void kor_lua_wipe_string(char *, size_t) {}
 void kor_lua_wipe_userdata(void *, size_t) {}
 void kor_lua_count_finalized(void) {}
+int kor_lua_release_in_bulk(void) {
+    return 0;
+}
 void kor_lua_match_step(lua_State *) {}
 void kor_count_work(lua_State *, unsigned long long) {}
 int kor_lua_count_instructions(unsigned long long) {

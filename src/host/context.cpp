@@ -38,7 +38,7 @@ void restore_verbosity() {
     set_debug(verbosity_outside_run);
 }
 
-kor_memory *open_memory_manager(size_t (**block_size)(const void *)) {
+kor_memory *open_memory_manager(size_t (**block_size)(const void *), bool *whole) {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
         if (SETTINGS.maxmemory > 0) {
@@ -47,6 +47,7 @@ kor_memory *open_memory_manager(size_t (**block_size)(const void *)) {
         }
         if (kor_arena *arena = kor_lent_arena()) {
             *block_size = arena_block_size;
+            *whole = true;
             return arena_memory_init(arena);
         }
         *block_size = kor_memory_libc_block_size;
@@ -59,10 +60,15 @@ kor_memory *open_memory_manager(size_t (**block_size)(const void *)) {
 }
 
 // With memory wiping on, the manager overwrites every block it releases.
-kor_memory *choose_memory_manager() {
+// *whole: the manager forgets every block of the run at once, and nothing
+// is overwritten on release, so the blocks need not be released one by one.
+kor_memory *choose_memory_manager(bool *whole) {
     size_t (*block_size)(const void *) = nullptr;
-    kor_memory *record = open_memory_manager(&block_size);
-    return SETTINGS.memwipe ? kor_memory_wipe_releases(record, block_size) : record;
+    *whole = false;
+    kor_memory *record = open_memory_manager(&block_size, whole);
+    if (!SETTINGS.memwipe) return record;
+    *whole = false;
+    return kor_memory_wipe_releases(record, block_size);
 }
 
 void choose_formatter(kor_context *ctx) {
@@ -201,7 +207,8 @@ kor_context *fail_init(kor_context *ctx) {
 }
 
 kor_context *new_context(const kor_library *library) {
-    MEM = choose_memory_manager();
+    bool whole = false;
+    MEM = choose_memory_manager(&whole);
     if (!MEM) return nullptr;
     auto *ctx = static_cast<kor_context *>(MEM->allocate(sizeof(kor_context)));
     if (!ctx) {
@@ -220,6 +227,7 @@ kor_context *new_context(const kor_library *library) {
     ctx->failure_sink = kor_failure_sink();
     ctx->mem = MEM;
     ctx->severity = get_debug();
+    ctx->release_in_bulk = whole ? 1 : 0;
     Z = ctx;
     return ctx;
 }

@@ -55,6 +55,9 @@ struct kor_context {
     uint64_t instruction_limit;  // the run's instruction bound; 0: none
     uint64_t instructions_done;  // counted toward it
     size_t unreported_bytes;     // native bytes not yet reported to the collector
+    // Closing the interpreter leaves its blocks to the manager, which
+    // forgets them all at once (a runner's arena, without memory wiping).
+    int32_t release_in_bulk;
 };
 
 // The context current on this thread, or nullptr between runs.

@@ -88,6 +88,12 @@ const void *kor_lua_visible_pointer(const void *p) {
 // Objects the collector has handed to their finalizers on this thread.
 thread_local unsigned long kor_lua_finalized_objects = 0;
 
+// Whether closing the interpreter may leave its objects' memory to the
+// manager instead of freeing them one by one.
+int kor_lua_release_in_bulk(void) {
+    return Z && Z->release_in_bulk;
+}
+
 void kor_lua_count_finalized(void) {
     kor_lua_finalized_objects++;
 }

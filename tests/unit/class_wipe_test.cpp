@@ -12,6 +12,7 @@
 #include "classes/big.h"
 #include "classes/octet.h"
 #include "dead_stack.h"
+#include "host/arena.h"
 #include "host/config.h"
 #include "host/context.h"
 #include "host/memory.h"
@@ -139,6 +140,40 @@ TEST(ClassWipe, CollectedHoldersAreClearedWithoutMemoryWiping) {
         EXPECT_TRUE(all_zero(watched.seen));
         kor_teardown(ctx);
     }
+}
+
+// A runner's arena takes the blocks of a closed interpreter back at once, without each being
+// released: the holders still alive at teardown are cleared all the same. The arena keeps its
+// chunks until it is freed, so their bytes can be read after the teardown.
+TEST(ClassWipe, HoldersAliveAtTeardownInARunnersArenaAreCleared) {
+    const holder_case cases[] = {
+        {"OCTET", "x = OCTET.from_hex('%s')", octet_content},
+        {"BIG", "x = BIG.new(OCTET.from_hex('%s'))", big_limbs},
+        {"ECP", "x = ECP.generator() * BIG.new(OCTET.from_hex('%s'))", userdata_body},
+        {"FP12", "x = PAIR.ate(ECP2.generator(), ECP.generator() * BIG.new(OCTET.from_hex('%s')))",
+         userdata_body},
+    };
+    kor_arena *arena = kor_arena_new();
+    ASSERT_NE(nullptr, arena);
+    for (const holder_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kor_bind_arena(arena);
+        kor_context *ctx = start();
+        ASSERT_NE(nullptr, ctx);
+        EXPECT_EQ(1, ctx->release_in_bulk);
+        ASSERT_EQ(0, kor_exec_script(ctx, with_key(c.script).c_str()));
+        lua_State *L = ctx->lua;
+        lua_getglobal(L, "x");
+        const void *at = nullptr;
+        size_t len = 0;
+        c.where(L, &at, &len);
+        EXPECT_FALSE(all_zero(std::string(static_cast<const char *>(at), len)));
+        lua_pop(L, 1);
+        kor_teardown(ctx);
+        kor_bind_arena(nullptr);
+        EXPECT_TRUE(all_zero(std::string(static_cast<const char *>(at), len)));
+    }
+    kor_arena_free(arena);
 }
 
 // With wiping on, the collector first overwrites the content: byte i takes byte 11 + i of the
