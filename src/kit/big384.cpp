@@ -295,6 +295,7 @@ big384_status write_bytes(const limb *limbs, std::size_t n, std::uint8_t *out, s
 limb absolute_difference(limb *diff, const limb *a, const limb *b) {
     limb forward[dbig384_limbs];
     limb backward[dbig384_limbs];
+    const wipe_on_exit wipe_forward(forward), wipe_backward(backward);
     const limb below = limb_mask(limbs_sub<dbig384_limbs>(forward, a, b));
     limbs_sub<dbig384_limbs>(backward, b, a);
     limbs_select<dbig384_limbs>(diff, below, backward, forward);
@@ -512,31 +513,29 @@ big384_status big384_modsqr(big384 &out, const big384 &a, const big384_modulus &
 
 big384_status big384_modneg(big384 &out, const big384 &a, const big384_modulus &m) {
     if (m.empty()) return fail(out, big384_status::zero_modulus);
-    big384 reduced;
-    reduce_to(reduced, a, m);
-    big384_sub(out, m.value(), reduced);
+    secret<big384> reduced;
+    reduce_to(reduced.value, a, m);
+    big384_sub(out, m.value(), reduced.value);
     return big384_status::ok;
 }
 
 big384_status big384_modsub(big384 &out, const big384 &a, const big384 &b,
                             const big384_modulus &m) {
-    dbig384 wide_a;
-    dbig384 wide_b;
-    big384_widen(wide_a, a);
-    big384_widen(wide_b, b);
-    return big384_modsub(out, wide_a, wide_b, m);
+    secret<dbig384> wide_a, wide_b;
+    big384_widen(wide_a.value, a);
+    big384_widen(wide_b.value, b);
+    return big384_modsub(out, wide_a.value, wide_b.value, m);
 }
 
 big384_status big384_modsub(big384 &out, const dbig384 &a, const dbig384 &b,
                             const big384_modulus &m) {
     if (m.empty()) return fail(out, big384_status::zero_modulus);
-    dbig384 diff;
-    const limb below = absolute_difference(diff.limb, a.limb, b.limb);
-    big384 reduced;
-    reduce_to(reduced, diff, m);
-    big384 negated;
-    big384_sub(negated, m.value(), reduced);
-    limbs_select<big384_limbs>(out.limb, below, negated.limb, reduced.limb);
+    secret<dbig384> diff;
+    const limb below = absolute_difference(diff.value.limb, a.limb, b.limb);
+    secret<big384> reduced, negated;
+    reduce_to(reduced.value, diff.value, m);
+    big384_sub(negated.value, m.value(), reduced.value);
+    limbs_select<big384_limbs>(out.limb, below, negated.value.limb, reduced.value.limb);
     return big384_status::ok;
 }
 
@@ -549,14 +548,13 @@ big384_status big384_modinv(big384 &out, const big384 &a, const big384_modulus &
         big384_set_u64(out, 1);
         return big384_status::ok;
     }
-    big384 reduced;
-    reduce_to(reduced, a, m);
-    big384 inverse;
-    const limb invertible =
-        limb_mask(safegcd_invert(inverse.limb, reduced.limb, safegcd_modulus_of(m.value().limb)));
+    secret<big384> reduced, inverse;
+    reduce_to(reduced.value, a, m);
+    const limb invertible = limb_mask(
+        safegcd_invert(inverse.value.limb, reduced.value.limb, safegcd_modulus_of(m.value().limb)));
     // zero and not_invertible when gcd(a, m) != 1, chosen without a branch
     const big384 zero{};
-    limbs_select<big384_limbs>(out.limb, invertible, inverse.limb, zero.limb);
+    limbs_select<big384_limbs>(out.limb, invertible, inverse.value.limb, zero.limb);
     return static_cast<big384_status>(static_cast<limb>(big384_status::not_invertible) &
                                       ~invertible);
 }
