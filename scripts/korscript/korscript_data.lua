@@ -2,6 +2,9 @@
 -- system's values (encodings and schemas), how values are exported back
 -- into texts, and the canonical serialisation of values.
 
+-- The native walks over imported and exported tables.
+local leaves = require_once('kor_leaves')
+
 -- The canonical serialisation, loaded when a program first serialises.
 local canonical_module = nil
 local function canonical()
@@ -124,15 +127,23 @@ local function place(path, key)
     return path .. '.' .. tostring(key)
 end
 
+local function refuse_text(path, key, record)
+    KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it does not read as "
+        .. tostring(record.encoding))
+end
+
+local function refuse_kind(path, key, kind, record)
+    KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it is a " .. kind
+        .. ", and a '" .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
+        .. "' holds texts and numbers")
+end
+
 -- A text that its encoding's check refuses is refused by its place, before
 -- its decoder could turn it into nothing. The place is made only then.
 local function check_text(text, path, key, record, check)
     if not check then return end
     local ok, valid = pcall(check, text)
-    if not ok or valid == false then
-        KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it does not read as "
-            .. tostring(record.encoding))
-    end
+    if not ok or valid == false then refuse_text(path, key, record) end
 end
 
 -- The leaves of a table imported with an encoding are texts or numbers;
@@ -145,11 +156,32 @@ local function check_leaves(value, path, record, check)
         elseif kind == 'string' then
             check_text(leaf, path, key, record, check)
         elseif kind ~= 'number' then
-            KOR.assert(false, "Cannot import '" .. place(path, key) .. "': it is a " .. kind
-                .. ", and a '" .. tostring(record.encoding) .. ' ' .. tostring(record.kortype)
-                .. "' holds texts and numbers")
+            refuse_kind(path, key, kind, record)
         end
     end
+end
+
+-- The leaf that the native check refused, refused by its place as the Lua
+-- check refuses it.
+local function refuse_leaf(kind, keys, path, record)
+    for i = 1, #keys - 1 do path = place(path, keys[i]) end
+    if kind == 'text' then refuse_text(path, keys[#keys], record) end
+    refuse_kind(path, keys[#keys], kind, record)
+end
+
+-- A table whose encoding has a native form: one native check of the whole
+-- table and one native conversion, with the Lua walk's verdicts, refusals
+-- and results. nil when the Lua walk must do it.
+local function native_import(record, check)
+    local native = leaves.decoding(record)
+    if not native then return nil end
+    local passed, numbers = leaves.check(record.raw, native.verdict)
+    if passed == false then return nil end
+    if passed ~= true then refuse_leaf(passed, numbers, tostring(record.name or 'value'), record) end
+    -- The recognisers also judge numbers (as their decimal text), as the
+    -- Lua walk has them do.
+    if numbers and native.checks_numbers then deepmap(leafwise(check), record.raw) end
+    return leaves.map(record.raw, native.decoder, native.zero_fun) or nil
 end
 
 function operate_conversion(record)
@@ -157,6 +189,8 @@ function operate_conversion(record)
     if record.kortype == 'schema' then return record.fun(record.raw) end
     local check = luatype(record.check) == 'function' and record.check or nil
     if record.luatype == 'table' then
+        local imported = native_import(record, check)
+        if imported ~= nil then return imported end
         check_leaves(record.raw, tostring(record.name or 'value'), record, check)
         if check then deepmap(leafwise(check), record.raw) end
         return deepmap(leafwise(record.fun), record.raw)
@@ -183,6 +217,12 @@ outcast_base64 = outcast('to_base64')
 outcast_url64 = outcast('to_url64')
 outcast_base58 = outcast('to_base58')
 outcast_bin = outcast('to_bin')
+leaves.exporter(outcast_string, 'to_string')
+leaves.exporter(outcast_hex, 'to_hex')
+leaves.exporter(outcast_base64, 'to_base64')
+leaves.exporter(outcast_url64, 'to_url64')
+leaves.exporter(outcast_base58, 'to_base58')
+leaves.exporter(outcast_bin, 'to_bin')
 
 local function unchanged(value) return value end
 

@@ -2,11 +2,11 @@
 -- encoding they were imported with or in one the program names. The run
 -- loop prints OUT once, after the last statement.
 
+local leaves = require_once('kor_leaves')
+
 -- A value converted with an output function, leaf by leaf for a table.
 local function converted(value, outcast)
-    if luatype(value) == 'table' then
-        return deepmap(function(leaf) return outcast(leaf) end, value)
-    end
+    if luatype(value) == 'table' then return leaves.export(value, outcast) end
     return outcast(value)
 end
 

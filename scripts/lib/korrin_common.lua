@@ -39,12 +39,19 @@ end
 -- Codec registry ------------------------------------------------------------
 
 -- Numbers pass every encoding unchanged; OCTET is looked up at call time so
--- records made before the class is loaded still work once it is.
+-- records made before the class is loaded still work once it is. Every
+-- record of an encoding shares its functions, made once: the data model
+-- knows them by identity and runs their native form over whole tables.
+local codecs = {}
 local function octet_codec(field)
-    return function(v)
+    local codec = codecs[field]
+    if codec then return codec end
+    codec = function(v)
         if luatype(v) == "number" then return v end
         return OCTET[field](v)
     end
+    codecs[field] = codec
+    return codec
 end
 
 -- Every byte of an input text, zero bytes included (the string decoder stops at the first).
@@ -56,8 +63,13 @@ local function octet_of_text(v)
     return OCTET.from_hex(hex)
 end
 
+local checks = {}
 local function octet_check(field)
-    return function(v) return OCTET[field](v) end
+    local check = checks[field]
+    if check then return check end
+    check = function(v) return OCTET[field](v) end
+    checks[field] = check
+    return check
 end
 
 local function accept_everything() return true end

@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/output.h"
 #include "host/random.h"
+#include "host/table_leaves.h"
 #include "host/text.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -291,6 +292,7 @@ struct script_helper {
 
 const script_helper script_helpers[] = {
     {"kor_guard", kor_heap_guard_walk},
+    {"kor_leaves", kor_table_leaves},
     {"kor_registry", kor_uncounted_function},
     {"korrin_lazy", kor_uncounted_function},
 };

@@ -1,0 +1,210 @@
+// The check and the leaf-by-leaf conversion of imported and exported tables,
+// in one native walk each. They read tables through next, exactly as the Lua
+// walks' pairs does for a table without metatable, and call the functions
+// they are given as those walks would; what a Lua walk spends per leaf on
+// calls, closures and copies is what they save.
+#include "host/table_leaves.h"
+
+#include <cstring>
+
+#include "host/bounds.h"
+#include "lauxlib.h"
+#include "lua.h"
+
+namespace {
+
+// Deeper tables (or a cycle) are left to the Lua walks, which meet their own
+// stack limit exactly as they always did.
+constexpr int kMaxDepth = 64;
+
+// The number of leaves under the table at index, or -1 when a table in it
+// has a metatable or lies deeper than kMaxDepth. Calls nothing.
+long long plain_leaves(lua_State *L, int index, int depth) {
+    if (depth > kMaxDepth) return -1;
+    if (lua_getmetatable(L, index)) {
+        lua_pop(L, 1);
+        return -1;
+    }
+    luaL_checkstack(L, 3, "table leaves");
+    long long leaves = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_type(L, -1) == LUA_TTABLE) {
+            const long long inner = plain_leaves(L, lua_gettop(L), depth + 1);
+            if (inner < 0) {
+                lua_pop(L, 2);
+                return -1;
+            }
+            leaves += inner;
+        } else {
+            leaves++;
+        }
+        lua_pop(L, 1);
+    }
+    return leaves;
+}
+
+// The table argument, when it is plain; its leaves count as work.
+bool plain_argument(lua_State *L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const long long leaves = plain_leaves(L, 1, 0);
+    if (leaves < 0) return false;
+    kor_count_work(L, static_cast<unsigned long long>(leaves));
+    return true;
+}
+
+// Slots of the check: the table, the verdict, then the failure's kind and
+// the keys that lead to the failing leaf.
+constexpr int kCheckedTable = 1;
+constexpr int kVerdict = 2;
+constexpr int kFailedKind = 3;
+constexpr int kFailedPath = 4;
+
+struct check_walk {
+    lua_State *L;
+    bool has_verdict;
+    bool numbers;
+    int keys[kMaxDepth + 2];  // stack slots of the keys down to the current leaf
+};
+
+// The failing leaf's kind and the list of its keys go to their slots.
+void refuse(check_walk &w, const char *kind, int depth) {
+    lua_State *L = w.L;
+    lua_pushstring(L, kind);
+    lua_replace(L, kFailedKind);
+    lua_createtable(L, depth + 1, 0);
+    for (int i = 0; i <= depth; i++) {
+        lua_pushvalue(L, w.keys[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_replace(L, kFailedPath);
+}
+
+// The verdict on the text on top, in protected mode: an error refuses it,
+// as does false.
+bool text_passes(check_walk &w) {
+    if (!w.has_verdict) return true;
+    lua_State *L = w.L;
+    lua_pushvalue(L, kVerdict);
+    lua_pushvalue(L, -2);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const bool refused = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return !refused;
+}
+
+bool check_table(check_walk &w, int index, int depth);
+
+// The value on top, under the key in w.keys[depth].
+bool check_leaf(check_walk &w, int depth) {
+    lua_State *L = w.L;
+    const int type = lua_type(L, -1);
+    if (type == LUA_TTABLE) return check_table(w, lua_gettop(L), depth + 1);
+    if (type == LUA_TNUMBER) {
+        w.numbers = true;
+        return true;
+    }
+    if (type == LUA_TSTRING && text_passes(w)) return true;
+    refuse(w, type == LUA_TSTRING ? "text" : lua_typename(L, type), depth);
+    return false;
+}
+
+bool check_table(check_walk &w, int index, int depth) {
+    lua_State *L = w.L;
+    luaL_checkstack(L, 6, "table leaves");
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        w.keys[depth] = lua_gettop(L) - 1;
+        if (!check_leaf(w, depth)) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+int check_leaves(lua_State *L) {
+    lua_settop(L, kVerdict);
+    if (!plain_argument(L)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    if (!lua_isnil(L, kVerdict)) luaL_checktype(L, kVerdict, LUA_TFUNCTION);
+    lua_pushnil(L);
+    lua_pushnil(L);
+    check_walk w{L, !lua_isnil(L, kVerdict), false, {}};
+    if (!check_table(w, kCheckedTable, 0)) {
+        lua_pushvalue(L, kFailedKind);
+        lua_pushvalue(L, kFailedPath);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_pushboolean(L, w.numbers);
+    return 2;
+}
+
+// Slots of the map: the table, the function and the one for texts that hold
+// a zero byte.
+constexpr int kMappedTable = 1;
+constexpr int kLeafFunction = 2;
+constexpr int kZeroFunction = 3;
+
+void map_table(lua_State *L, int index);
+
+// Replaces the value on top by its conversion.
+void map_value(lua_State *L) {
+    const int type = lua_type(L, -1);
+    if (type == LUA_TNUMBER) return;
+    if (type == LUA_TTABLE) {
+        map_table(L, lua_gettop(L));
+        lua_remove(L, -2);
+        return;
+    }
+    int fun = kLeafFunction;
+    if (type == LUA_TSTRING && !lua_isnil(L, kZeroFunction)) {
+        size_t n = 0;
+        const char *text = lua_tolstring(L, -1, &n);
+        if (std::memchr(text, 0, n)) fun = kZeroFunction;
+    }
+    lua_pushvalue(L, fun);
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+}
+
+// Pushes the converted copy of the table at index.
+void map_table(lua_State *L, int index) {
+    luaL_checkstack(L, 6, "table leaves");
+    lua_newtable(L);
+    const int copy = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        map_value(L);
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, copy);
+    }
+}
+
+int map_leaves(lua_State *L) {
+    lua_settop(L, kZeroFunction);
+    luaL_checktype(L, kLeafFunction, LUA_TFUNCTION);
+    if (!lua_isnil(L, kZeroFunction)) luaL_checktype(L, kZeroFunction, LUA_TFUNCTION);
+    if (!plain_argument(L)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    map_table(L, kMappedTable);
+    return 1;
+}
+
+}  // namespace
+
+int kor_table_leaves(lua_State *L) {
+    lua_pushcfunction(L, check_leaves);
+    lua_pushcfunction(L, map_leaves);
+    return 2;
+}

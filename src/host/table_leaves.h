@@ -1,0 +1,25 @@
+// Native walks over the leaves of the tables that Korscript imports and
+// exports: the check of an imported table and the leaf-by-leaf conversion of
+// imports and exports, which the data model's Lua walks would do with a few
+// calls per leaf.
+#pragma once
+
+struct lua_State;
+
+// Pushes the two walks, check and map (below), and returns 2. Both answer
+// false, having called nothing, for a table they cannot read as the Lua walks
+// do: one holding a table with a metatable (whose __pairs and __index those
+// walks honour) or nested deeper than the native walk goes.
+//
+// check(t, verdict): visits the leaves of t in the order of next. A text is
+// given to verdict(text) in protected mode, unless verdict is nil; a number
+// passes; a text whose verdict raised or was false, or a leaf that is
+// neither a text, a number nor a table, ends the walk: the results are then
+// "text" or the leaf's type name, and the list of keys that lead to the leaf.
+// Otherwise the results are true and whether t holds a number.
+//
+// map(t, fun[, zero_fun]): the copy of t, built as the Lua walks build it
+// (every table new, its keys set in the order of next), with every number
+// kept and every other leaf replaced by fun(leaf), or by zero_fun(leaf) for a
+// text that holds a zero byte when zero_fun is given.
+int kor_table_leaves(lua_State *L);
