@@ -4,7 +4,7 @@
 -- call that OCTET function themselves. A conversion they do not know, or a
 -- table they cannot read as pairs does, is left to the Lua walks.
 
-local check_natively, map_natively = (...)()
+local check_natively, map_natively, mark_natively = (...)()
 
 local leaves = {}
 
@@ -50,6 +50,10 @@ leaves.check = check_natively
 
 -- (table, decoder[, zero_fun]) -> the converted copy | false.
 leaves.map = map_natively
+
+-- (table, marks) -> true once marks holds the table and every table and
+-- object in it | false when the Lua walk must finish the marking.
+leaves.mark = mark_natively
 
 -- Output functions that convert every leaf but numbers with one OCTET
 -- function, by that function's name.

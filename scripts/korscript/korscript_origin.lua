@@ -8,9 +8,12 @@ local function is_object(value)
     return kind == 'table' or kind == 'userdata'
 end
 
+local leaves = require_once('kor_leaves')
+
 -- Records that value, and every table and object inside it, came from DATA.
 function KOR.mark_from_data(value, seen)
     if not is_object(value) then return end
+    if not seen and luatype(value) == 'table' and leaves.mark(value, KOR.DATA_ORIGIN) then return end
     seen = seen or {}
     if seen[value] then return end
     seen[value] = true

@@ -201,10 +201,62 @@ int map_leaves(lua_State *L) {
     return 1;
 }
 
+// Slots of the marking: the table, the table of marks and the tables met.
+constexpr int kMarkedTable = 1;
+constexpr int kMarks = 2;
+constexpr int kMet = 3;
+
+bool is_object(int type) {
+    return type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA;
+}
+
+// Marks the table at index and every object under it; false when a table in
+// it has a metatable or lies deeper than kMaxDepth.
+bool mark_table(lua_State *L, int index, int depth) {
+    if (depth > kMaxDepth || lua_getmetatable(L, index)) return false;
+    luaL_checkstack(L, 4, "table leaves");
+    lua_pushvalue(L, index);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, kMet);
+    lua_pushvalue(L, index);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, kMarks);
+    unsigned long long entries = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        const int type = lua_type(L, -1);
+        entries++;
+        if (type == LUA_TTABLE) {
+            lua_pushvalue(L, -1);
+            const bool met = lua_rawget(L, kMet) != LUA_TNIL;
+            lua_pop(L, 1);
+            if (!met && !mark_table(L, lua_gettop(L), depth + 1)) return false;
+        } else if (is_object(type)) {
+            lua_pushvalue(L, -1);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, kMarks);
+        }
+        lua_pop(L, 1);
+    }
+    kor_count_work(L, entries);
+    return true;
+}
+
+int mark_objects(lua_State *L) {
+    lua_settop(L, kMarks);
+    luaL_checktype(L, kMarkedTable, LUA_TTABLE);
+    luaL_checktype(L, kMarks, LUA_TTABLE);
+    lua_newtable(L);
+    const bool whole = mark_table(L, kMarkedTable, 0);
+    lua_pushboolean(L, whole);
+    return 1;
+}
+
 }  // namespace
 
 int kor_table_leaves(lua_State *L) {
     lua_pushcfunction(L, check_leaves);
     lua_pushcfunction(L, map_leaves);
-    return 2;
+    lua_pushcfunction(L, mark_objects);
+    return 3;
 }

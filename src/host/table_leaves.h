@@ -6,10 +6,11 @@
 
 struct lua_State;
 
-// Pushes the two walks, check and map (below), and returns 2. Both answer
-// false, having called nothing, for a table they cannot read as the Lua walks
-// do: one holding a table with a metatable (whose __pairs and __index those
-// walks honour) or nested deeper than the native walk goes.
+// Pushes the three walks, check, map and mark (below), and returns 3. They
+// answer false for a table they cannot read as the Lua walks do: one holding
+// a table with a metatable (whose __pairs and __index those walks honour) or
+// nested deeper than the native walk goes; check and map then have called
+// nothing.
 //
 // check(t, verdict): visits the leaves of t in the order of next. A text is
 // given to verdict(text) in protected mode, unless verdict is nil; a number
@@ -22,4 +23,7 @@ struct lua_State;
 // (every table new, its keys set in the order of next), with every number
 // kept and every other leaf replaced by fun(leaf), or by zero_fun(leaf) for a
 // text that holds a zero byte when zero_fun is given.
+//
+// mark(t, marks): sets marks[x] = true for t and for every table and
+// userdata under it, each table visited once; true when it marked them all.
 int kor_table_leaves(lua_State *L);
