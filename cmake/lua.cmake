@@ -71,11 +71,13 @@ korrin_lua_replace(text lgc.c
 korrin_lua_replace(text lgc.c
     "    L->allowhook = 0;  /* stop debug hooks during GC metamethod */"
     "    /* hooks stay on: the instruction bound is a count hook */")
-# Closing an interpreter whose manager forgets the run's blocks at once only
-# wipes what freeing would wipe, and leaves the blocks to the manager.
+# Closing an interpreter whose manager forgets the run's blocks at once
+# clears every userdata as freeing does and leaves the blocks to the manager.
+# The host allows it only without memory wiping, when freed strings are not
+# overwritten.
 korrin_lua_replace(text lgc.c
     "void luaC_freeallobjects (lua_State *L) {"
-    "static void forgetwholelist (GCObject *o) {\n  for (; o != NULL; o = o->next) {\n    switch (o->tt) {\n      case LUA_TUSERDATA: kor_lua_wipe_userdata(getudatamem(gco2u(o)), gco2u(o)->len); break;\n      case LUA_TSHRSTR: kor_lua_wipe_string(getstr(gco2ts(o)), gco2ts(o)->shrlen); break;\n      case LUA_TLNGSTR: kor_lua_wipe_string(getstr(gco2ts(o)), gco2ts(o)->u.lnglen); break;\n      default: break;\n    }\n  }\n}\n\n\nvoid luaC_freeallobjects (lua_State *L) {")
+    "static void forgetwholelist (GCObject *o) {\n  for (; o != NULL; o = o->next)\n    if (o->tt == LUA_TUSERDATA)\n      kor_lua_wipe_userdata(getudatamem(gco2u(o)), gco2u(o)->len);\n}\n\n\nvoid luaC_freeallobjects (lua_State *L) {")
 korrin_lua_replace(text lgc.c
     "  sweepwholelist(L, &g->finobj);\n  sweepwholelist(L, &g->allgc);\n  sweepwholelist(L, &g->fixedgc);  /* collect fixed objects */\n"
     "  if (kor_lua_release_in_bulk()) {\n    forgetwholelist(g->finobj);\n    forgetwholelist(g->allgc);\n    forgetwholelist(g->fixedgc);\n    g->finobj = g->allgc = g->fixedgc = NULL;\n    g->strt.nuse = 0;\n    return;\n  }\n  sweepwholelist(L, &g->finobj);\n  sweepwholelist(L, &g->allgc);\n  sweepwholelist(L, &g->fixedgc);  /* collect fixed objects */\n")
