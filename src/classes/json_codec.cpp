@@ -157,6 +157,26 @@ bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// Eight bytes of a text at once: the common text has no byte that either codec must look
+// at, and goes eight bytes a step. The tests below are exact for the presence of such a byte.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t zero_byte_in(uint64_t w) {
+    return (w - kEachByte) & ~w & kHighBits;
+}
+
+// True when none of the eight bytes at p is below 0x20, a quote or a backslash, nor, with
+// ascii_only, from 0x80 on.
+bool plain_word(const unsigned char *p, bool ascii_only) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t special = ((w - 0x20 * kEachByte) & ~w & kHighBits) |
+                       zero_byte_in(w ^ ('"' * kEachByte)) | zero_byte_in(w ^ ('\\' * kEachByte));
+    if (ascii_only) special |= w & kHighBits;
+    return special == 0;
+}
+
 // Checks the text and writes it between quotes with its escapes, in one pass; the rare
 // text with a surrogate form is checked for pairs first and written a second time.
 void append_quoted(lua_State *L, lua_buffer &out, const char *text, size_t n) {
@@ -166,6 +186,10 @@ void append_quoted(lua_State *L, lua_buffer &out, const char *text, size_t n) {
     size_t plain_from = 0;
     bool surrogate = false;
     for (size_t i = 0; i < n;) {
+        if (i + 8 <= n && plain_word(s + i, true)) {
+            i += 8;
+            continue;
+        }
         unsigned char c = s[i];
         if (c < 0x80) {
             if (needs_escape(c)) {
@@ -678,7 +702,12 @@ size_t decode_string(decoder &d, size_t open) {
     d.scratch.clear();
     bool escaped = false;
     size_t pos = open + 1, chunk = pos;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(d.text);
     for (;;) {
+        if (pos + 8 <= d.n && plain_word(bytes + pos, false)) {
+            pos += 8;
+            continue;
+        }
         int c = byte_at(d, pos);
         if (c < 0) fail_at(d, open + 1, "expected closing quote for string");
         if (c == '"') break;
