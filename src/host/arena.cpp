@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/wipe.h"
+
 namespace {
 
 // Every block has a header that keeps the payload 16-byte aligned: its class
@@ -42,6 +44,18 @@ struct alignas(16) large_links {
 };
 
 thread_local kor_arena *lent_arena = nullptr;
+
+// Told of every piece of memory the arena gives back to the C library, once
+// it is wiped (for tests).
+void (*returns_watch)(const void *bytes, size_t n) = nullptr;
+
+// What goes back to the C library may have held anything of a run, secrets
+// included: it goes back cleared.
+void give_back(void *p, size_t n) {
+    kor::kit::wipe_zero(p, n);
+    if (returns_watch) returns_watch(p, n);
+    std::free(p);
+}
 
 }  // namespace
 
@@ -87,10 +101,16 @@ void unlink_large(kor_arena &a, large_links *l) {
     if (l->next) l->next->prev = l->prev;
 }
 
+constexpr size_t LARGE_OVERHEAD = sizeof(large_links) + sizeof(block_header);
+
+void give_back_large(large_links *l) {
+    give_back(l, LARGE_OVERHEAD + reinterpret_cast<block_header *>(l + 1)->size);
+}
+
 void free_all_large(kor_arena &a) {
     while (large_links *l = a.large) {
         a.large = l->next;
-        std::free(l);
+        give_back_large(l);
     }
 }
 
@@ -117,8 +137,6 @@ void *carve(kor_arena &a, size_t size_class) {
     h->size_class = static_cast<uint32_t>(size_class);
     return h + 1;
 }
-
-constexpr size_t LARGE_OVERHEAD = sizeof(large_links) + sizeof(block_header);
 
 void *allocate_large(size_t size) {
     if (size > SIZE_MAX - LARGE_OVERHEAD) return nullptr;
@@ -156,7 +174,7 @@ void arena_release(void *block) {
     if (h->size_class == 0) {
         large_links *l = links_of(h);
         unlink_large(a, l);
-        std::free(l);
+        give_back_large(l);
         return;
     }
     auto *f = static_cast<free_block *>(block);
@@ -167,18 +185,6 @@ void arena_release(void *block) {
 void *arena_reallocate(void *block, size_t size) {
     if (!block) return arena_allocate(size);
     block_header *h = header_of(block);
-    if (h->size_class == 0 && size > LARGEST_SMALL) {
-        if (size > SIZE_MAX - LARGE_OVERHEAD) return nullptr;
-        kor_arena &a = current();
-        large_links *l = links_of(h);
-        unlink_large(a, l);
-        auto *moved = static_cast<large_links *>(std::realloc(l, LARGE_OVERHEAD + size));
-        link_large(a, moved ? moved : l);
-        if (!moved) return nullptr;
-        auto *mh = reinterpret_cast<block_header *>(moved + 1);
-        mh->size = size;
-        return mh + 1;
-    }
     if (h->size_class != 0 && size <= h->size_class * ALIGN && size > 0) {
         h->size = size;
         return block;
@@ -203,7 +209,7 @@ void start_afresh(kor_arena &a) {
     while (a.spare && a.kept > KEPT_BYTES) {
         chunk *c = a.spare;
         a.spare = c->next;
-        std::free(c);
+        give_back(c, sizeof(chunk));
         a.kept -= sizeof(chunk);
     }
     std::memset(a.free_lists, 0, sizeof a.free_lists);
@@ -226,9 +232,13 @@ void kor_arena_free(kor_arena *arena) {
     while (arena->spare) {
         chunk *c = arena->spare;
         arena->spare = c->next;
-        std::free(c);
+        give_back(c, sizeof(chunk));
     }
     std::free(arena);
+}
+
+void kor_arena_watch_returns(void (*watch)(const void *bytes, size_t n)) {
+    returns_watch = watch;
 }
 
 void kor_bind_arena(kor_arena *arena) {

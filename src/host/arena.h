@@ -12,6 +12,10 @@ kor_arena *kor_arena_new();
 // Frees the arena and its chunks; no run may be using it.
 void kor_arena_free(kor_arena *arena);
 
+// Everything the arena gives back to the C library is wiped first; watch, when
+// set, is told of each piece after its wipe (for tests; nullptr stops it).
+void kor_arena_watch_returns(void (*watch)(const void *bytes, size_t n));
+
 // Lends an arena to this thread (nullptr takes it back): the next context
 // created here under the system manager without a memory bound allocates
 // from it, starting afresh.

@@ -116,4 +116,47 @@ TEST(Arena, LargeBlocksARunLeavesGoBackWithTheNextRunAndTheArena) {
     kor_arena_free(arena);
 }
 
+// Whatever the arena gives back to the C library held a run's data, secrets included: a
+// released or moved large block, the large blocks a run left, and the chunks when the arena
+// goes. Each piece must reach the C library cleared.
+struct given_back {
+    size_t pieces = 0;
+    size_t bytes_left = 0;  // bytes that were not cleared
+};
+given_back watched;
+
+void watch(const void *bytes, size_t n) {
+    const auto *p = static_cast<const unsigned char *>(bytes);
+    watched.pieces++;
+    for (size_t i = 0; i < n; i++) watched.bytes_left += p[i] != 0;
+}
+
+TEST(Arena, EverythingGivenBackIsClearedFirst) {
+    watched = {};
+    kor_arena_watch_returns(watch);
+    kor_arena *arena = kor_arena_new();
+    {
+        ArenaRun run(arena);
+        void *released = run->allocate(5000);
+        void *moved = run->allocate(3000);
+        void *left = run->allocate(4000);
+        void *small = run->allocate(100);
+        ASSERT_TRUE(released && moved && left && small);
+        std::memset(released, 0x5a, 5000);
+        std::memset(moved, 0x5a, 3000);
+        std::memset(left, 0x5a, 4000);
+        std::memset(small, 0x5a, 100);
+        run->release(released);
+        moved = run->reallocate(moved, 9000);
+        ASSERT_NE(moved, nullptr);
+        std::memset(moved, 0x5a, 9000);
+        run->release(small);
+    }
+    { ArenaRun next(arena); }
+    kor_arena_free(arena);
+    kor_arena_watch_returns(nullptr);
+    EXPECT_GE(watched.pieces, 5u) << "two moved or released blocks, two left, and a chunk";
+    EXPECT_EQ(watched.bytes_left, 0u);
+}
+
 }  // namespace
