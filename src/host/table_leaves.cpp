@@ -155,13 +155,15 @@ constexpr int kZeroFunction = 3;
 
 void map_table(lua_State *L, int index);
 
-// Replaces the value on top by its conversion.
-void map_value(lua_State *L) {
+// Pushes the conversion of the value on top.
+void push_mapped(lua_State *L) {
     const int type = lua_type(L, -1);
-    if (type == LUA_TNUMBER) return;
+    if (type == LUA_TNUMBER) {
+        lua_pushvalue(L, -1);
+        return;
+    }
     if (type == LUA_TTABLE) {
         map_table(L, lua_gettop(L));
-        lua_remove(L, -2);
         return;
     }
     int fun = kLeafFunction;
@@ -171,18 +173,25 @@ void map_value(lua_State *L) {
         if (std::memchr(text, 0, n)) fun = kZeroFunction;
     }
     lua_pushvalue(L, fun);
-    lua_insert(L, -2);
+    lua_pushvalue(L, -2);
     lua_call(L, 1, 1);
 }
 
-// Pushes the converted copy of the table at index.
+// Pushes the converted copy of the table at index. Each entry is set as an
+// assignment sets it, an integer key through the array setter.
 void map_table(lua_State *L, int index) {
     luaL_checkstack(L, 6, "table leaves");
     lua_newtable(L);
     const int copy = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, index)) {
-        map_value(L);
+        push_mapped(L);
+        if (lua_isinteger(L, -3)) {
+            lua_rawseti(L, copy, lua_tointeger(L, -3));
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_replace(L, -2);
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
         lua_rawset(L, copy);
