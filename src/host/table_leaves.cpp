@@ -9,6 +9,9 @@
 
 #include "host/bounds.h"
 #include "lauxlib.h"
+#include "lobject.h"
+#include "lstate.h"
+#include "ltable.h"
 #include "lua.h"
 
 namespace {
@@ -17,29 +20,36 @@ namespace {
 // stack limit exactly as they always did.
 constexpr int kMaxDepth = 64;
 
-// The number of leaves under the table at index, or -1 when a table in it
-// has a metatable or lies deeper than kMaxDepth. Calls nothing.
-long long plain_leaves(lua_State *L, int index, int depth) {
-    if (depth > kMaxDepth) return -1;
-    if (lua_getmetatable(L, index)) {
-        lua_pop(L, 1);
-        return -1;
-    }
-    luaL_checkstack(L, 3, "table leaves");
+// Nor does a native walk visit more entries than this: a table that a script shares under
+// many keys at many levels would make a walk of every path far longer than the table, and
+// the Lua walks count what they do against the run's bound.
+constexpr long long kMaxEntries = 1LL << 23;
+
+long long plain_leaves_of(const Table *t, int depth, long long &entries);
+
+long long leaves_of(const TValue *v, int depth, long long &entries) {
+    if (ttisnil(v)) return 0;
+    if (++entries > kMaxEntries) return -1;
+    if (ttistable(v)) return plain_leaves_of(hvalue(v), depth + 1, entries);
+    return 1;
+}
+
+// The number of leaves under t, or -1 when a table in it has a metatable or
+// lies deeper than kMaxDepth, or the walk would pass kMaxEntries. It reads the
+// tables as the interpreter lays them out, which is safe since it calls nothing
+// and changes nothing.
+long long plain_leaves_of(const Table *t, int depth, long long &entries) {
+    if (depth > kMaxDepth || t->metatable) return -1;
     long long leaves = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        if (lua_type(L, -1) == LUA_TTABLE) {
-            const long long inner = plain_leaves(L, lua_gettop(L), depth + 1);
-            if (inner < 0) {
-                lua_pop(L, 2);
-                return -1;
-            }
-            leaves += inner;
-        } else {
-            leaves++;
-        }
-        lua_pop(L, 1);
+    for (unsigned i = 0; i < t->sizearray; i++) {
+        const long long n = leaves_of(&t->array[i], depth, entries);
+        if (n < 0) return -1;
+        leaves += n;
+    }
+    for (int i = 0; i < sizenode(t); i++) {
+        const long long n = leaves_of(gval(gnode(t, i)), depth, entries);
+        if (n < 0) return -1;
+        leaves += n;
     }
     return leaves;
 }
@@ -47,7 +57,9 @@ long long plain_leaves(lua_State *L, int index, int depth) {
 // The table argument, when it is plain; its leaves count as work.
 bool plain_argument(lua_State *L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    const long long leaves = plain_leaves(L, 1, 0);
+    long long entries = 0;
+    const auto *t = static_cast<const Table *>(lua_topointer(L, 1));
+    const long long leaves = plain_leaves_of(t, 0, entries);
     if (leaves < 0) return false;
     kor_count_work(L, static_cast<unsigned long long>(leaves));
     return true;
