@@ -226,6 +226,8 @@ int map_leaves(lua_State *L) {
 constexpr int kMarkedTable = 1;
 constexpr int kMarks = 2;
 constexpr int kMet = 3;
+// Trees with fewer entries grow the marks as inserting them does.
+constexpr long long kPresizedMarks = 1024;
 
 bool is_object(int type) {
     return type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA;
@@ -263,10 +265,24 @@ bool mark_table(lua_State *L, int index, int depth) {
     return true;
 }
 
+// Grows the table of marks once for the objects of a large tree, instead of once for every
+// doubling on the way: the marks are only ever looked up, never iterated, so the order of
+// their nodes does not show.
+void make_room_for_marks(lua_State *L) {
+    long long entries = 0;
+    const auto *tree = static_cast<const Table *>(lua_topointer(L, kMarkedTable));
+    if (plain_leaves_of(tree, 0, entries) < 0 || entries < kPresizedMarks) return;
+    auto *marks = static_cast<Table *>(const_cast<void *>(lua_topointer(L, kMarks)));
+    const long long wanted = static_cast<long long>(sizenode(marks)) + entries + 1;
+    if (wanted >= kMaxEntries) return;
+    luaH_resize(L, marks, marks->sizearray, static_cast<unsigned>(wanted));
+}
+
 int mark_objects(lua_State *L) {
     lua_settop(L, kMarks);
     luaL_checktype(L, kMarkedTable, LUA_TTABLE);
     luaL_checktype(L, kMarks, LUA_TTABLE);
+    make_room_for_marks(L);
     lua_newtable(L);
     const bool whole = mark_table(L, kMarkedTable, 0);
     lua_pushboolean(L, whole);
