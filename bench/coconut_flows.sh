@@ -53,6 +53,6 @@ report() {
 }
 
 for flow in credential_flow.sh petition_flow.sh; do
-    report "$flow" debug=1
-    report "$flow" debug=1,memmanager=lw
+    report "$flow" debug=2
+    report "$flow" debug=2,memmanager=lw
 done
