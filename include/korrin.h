@@ -249,7 +249,6 @@ KORRIN_API int korrin_runner_error_line(const korrin_runner *runner);
  * "script failed", "limit reached", "out of memory". */
 KORRIN_API const char *korrin_status_text(int status);
 
-
 #ifdef __cplusplus
 }
 #endif

@@ -122,8 +122,9 @@ static void check_mode(void) {
     CHECK(rc == 0 && err[0] == 0, "a clean program checks clean and silently");
     rc = korscript_check("Given nothing\nWhen I create the keypair\n", "debug=0", err, sizeof err);
     CHECK(rc == 1, "a program with a problem is refused");
-    CHECK(strstr(err, "korscript:2:1: no statement matches \"create the keypair\"; this sentence "
-                      "belongs to Scenario 'ecdh'") != NULL,
+    CHECK(strstr(err,
+                 "korscript:2:1: no statement matches \"create the keypair\"; this sentence "
+                 "belongs to Scenario 'ecdh'") != NULL,
           "the problem is named with its line, column and scenario");
     CHECK(korscript_check(NULL, NULL, NULL, 0) == 1, "NULL script returns 1");
 }

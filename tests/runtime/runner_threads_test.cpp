@@ -23,7 +23,7 @@ std::string seed_conf(int n) {
     for (int i = 0; i < 128; i++) hex[i] = "0123456789abcdef"[(i * 7 + n * 13) % 16];
     hex[128] = 0;
     static const char *const setups[] = {"debug=0,", "debug=0,memmanager=lw,memwipe=1,",
-                                          "debug=0,memwipe=1,"};
+                                         "debug=0,memwipe=1,"};
     return std::string(setups[n % 3]) + "rngseed=hex:" + hex;
 }
 

@@ -14,9 +14,9 @@
 #include "host/context.h"
 #include "host/memory.h"
 #include "host/pool.h"
-#include "runtime/library.h"
 #include "host_test_support.h"
 #include "kit/codec.h"
+#include "runtime/library.h"
 
 namespace {
 
