@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "classes/codec_path.h"
 #include "classes/lua_buffer.h"
 #include "host/bounds.h"
 #include "lauxlib.h"
@@ -19,13 +20,8 @@
 
 namespace {
 
-// Deeper documents are refused with a clear error instead of exhausting the stack.
-constexpr int kMaxDepth = 1000;
-
 [[noreturn]] void raise_text(lua_State *L, const char *message) {
-    lua_pushstring(L, message);
-    lua_error(L);
-    __builtin_unreachable();
+    codec_raise(L, message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -66,8 +62,7 @@ struct encoder {
     int convert;  // stack index of convert(value, top_key), or 0
     int custom;   // stack index of custom(value): the encoder of its metatable, or nil
     int top_key;  // stack index of the top-level key the value sits under
-    int depth;
-    const void *path[kMaxDepth];
+    codec_path path;
 };
 
 void encode_value(encoder &e, int index);
@@ -119,12 +114,9 @@ bool append_custom(encoder &e, int index) {
 
 void append_function(encoder &e, int index) {
     size_t n = 0;
-    const char *text = luaL_tolstring(e.L, index, &n);
-    const char *space = static_cast<const char *>(std::memchr(text, ' ', n));
-    const char *word = space ? space + 1 : text;
-    size_t length = n - static_cast<size_t>(word - text);
-    append_head(e.out, 2, length);
-    e.out.append(word, length);
+    const char *word = codec_function_address(e.L, index, &n);
+    append_head(e.out, 2, n);
+    e.out.append(word, n);
     lua_pop(e.L, 1);
 }
 
@@ -146,7 +138,7 @@ bool array_length(lua_State *L, int t, lua_Integer &count) {
 }
 
 void set_top_key(encoder &e, int key) {
-    if (e.depth != 1) return;
+    if (e.path.depth != 1) return;
     lua_pushvalue(e.L, key);
     lua_replace(e.L, e.top_key);
 }
@@ -155,7 +147,7 @@ void append_array(encoder &e, int t, lua_Integer count) {
     lua_State *L = e.L;
     append_head(e.out, 4, static_cast<uint64_t>(count));
     for (lua_Integer i = 1; i <= count; i++) {
-        if (e.depth == 1) {
+        if (e.path.depth == 1) {
             lua_pushinteger(L, i);
             lua_replace(L, e.top_key);
         }
@@ -193,8 +185,8 @@ struct entry_order {
 
 // The encoding of the value at index into out, with the encoder's state but its own buffer.
 void encode_into(encoder &e, lua_buffer &out, int index) {
-    encoder inner{e.L, out, e.convert, e.custom, e.top_key, e.depth, {}};
-    std::copy(e.path, e.path + e.depth, inner.path);
+    encoder inner{e.L, out, e.convert, e.custom, e.top_key, {}};
+    inner.path.follow(e.path);
     encode_value(inner, index);
 }
 
@@ -220,7 +212,7 @@ void append_mixed_map(encoder &e, int t, lua_Integer count) {
         int key = lua_gettop(L);
         entry &en = entries[i];
         en.key_at = scratch.size();
-        encoder key_encoder{L, scratch, 0, e.custom, e.top_key, 0, {}};
+        encoder key_encoder{L, scratch, 0, e.custom, e.top_key, {}};
         encode_value(key_encoder, key);
         en.key_length = scratch.size() - en.key_at;
         set_top_key(e, key);
@@ -296,28 +288,16 @@ void append_map(encoder &e, int t) {
         append_mixed_map(e, t, count);
 }
 
-// A table that is already being encoded further up the same path is a cycle.
-void enter_table(encoder &e, int t) {
-    if (e.depth >= kMaxDepth) {
-        lua_pushfstring(e.L, "nesting deeper than %d levels", kMaxDepth);
-        lua_error(e.L);
-    }
-    const void *table = lua_topointer(e.L, t);
-    for (int i = 0; i < e.depth; i++)
-        if (e.path[i] == table) raise_text(e.L, "circular reference");
-    e.path[e.depth++] = table;
-}
-
 void append_table(encoder &e, int t) {
     luaL_checkstack(e.L, 16, "document nested too deeply");
     if (append_custom(e, t)) return;
-    enter_table(e, t);
+    e.path.enter(e.L, t);
     lua_Integer count = 0;
     if (array_length(e.L, t, count))
         append_array(e, t, count);
     else
         append_map(e, t);
-    e.depth--;
+    e.path.leave();
 }
 
 void append_userdata(encoder &e, int index) {
@@ -384,7 +364,7 @@ int cbor_encode(lua_State *L) {
     const char *form = luaL_optstring(L, 4, nullptr);
     lua_pushnil(L);  // 5: the top-level key
     lua_buffer out(L);
-    encoder e{L, out, lua_isnil(L, 3) ? 0 : 3, 2, 5, 0, {}};
+    encoder e{L, out, lua_isnil(L, 3) ? 0 : 3, 2, 5, {}};
     if (form) {
         luaL_checktype(L, 1, LUA_TTABLE);
         if (std::strcmp(form, "array") == 0)
@@ -690,10 +670,7 @@ void read_item(decoder &d, size_t &pos, int depth) {
     if (ib == 0xFF) raise_text(d.L, "unexpected break");
     int major = ib >> 5, ai = ib & 31;
     if (major >= 4 && major <= 6) {
-        if (depth >= kMaxDepth) {
-            lua_pushfstring(d.L, "nesting deeper than %d levels", kMaxDepth);
-            lua_error(d.L);
-        }
+        if (depth >= kCodecMaxDepth) codec_too_deep(d.L);
         depth++;
     }
     switch (major) {
@@ -750,7 +727,7 @@ int luaopen_cbor_codec(lua_State *L) {
         {nullptr, nullptr},
     };
     luaL_newlib(L, functions);
-    lua_pushinteger(L, kMaxDepth);
+    lua_pushinteger(L, kCodecMaxDepth);
     lua_setfield(L, -2, "MAX_DEPTH");
     return 1;
 }

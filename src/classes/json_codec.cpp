@@ -13,15 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "classes/codec_path.h"
 #include "classes/lua_buffer.h"
 #include "host/bounds.h"
 #include "lauxlib.h"
 #include "lua.h"
 
 namespace {
-
-// Deeper documents are refused with a clear error instead of exhausting the stack.
-constexpr int kMaxDepth = 1000;
 
 // Raises the message on top of the stack as it stands.
 [[noreturn]] void raise_top(lua_State *L) {
@@ -30,8 +28,7 @@ constexpr int kMaxDepth = 1000;
 }
 
 [[noreturn]] void raise_text(lua_State *L, const char *message) {
-    lua_pushstring(L, message);
-    raise_top(L);
+    codec_raise(L, message);
 }
 
 // Pushes prefix, the n bytes of word and suffix as one text.
@@ -225,8 +222,7 @@ struct encoder {
     int convert;           // stack index of the conversion function, or 0
     int anchor;            // stack index of the sequence that holds the keys being written
     lua_Integer anchored;  // its length
-    int depth;             // the number of tables on the current path
-    const void *path[kMaxDepth];
+    codec_path path;
 };
 
 void encode_value(encoder &e, int index);
@@ -273,10 +269,8 @@ void append_number(encoder &e, int index) {
 // The address text of a function: the second word of its text form.
 void append_function(encoder &e, int index) {
     size_t n = 0;
-    const char *text = luaL_tolstring(e.L, index, &n);
-    const char *space = static_cast<const char *>(std::memchr(text, ' ', n));
-    const char *word = space ? space + 1 : text;
-    append_quoted(e.L, e.out, word, n - static_cast<size_t>(word - text));
+    const char *word = codec_function_address(e.L, index, &n);
+    append_quoted(e.L, e.out, word, n);
     lua_pop(e.L, 1);
 }
 
@@ -460,24 +454,10 @@ void append_object(encoder &e, int t) {
     lua_settop(L, top);
 }
 
-// A table that is already being encoded further up the same path is a cycle; the same table
-// may appear several times side by side.
-void enter_table(encoder &e, int t) {
-    lua_State *L = e.L;
-    if (e.depth >= kMaxDepth) {
-        lua_pushfstring(L, "nesting deeper than %d levels", kMaxDepth);
-        raise_top(L);
-    }
-    const void *table = lua_topointer(L, t);
-    for (int i = 0; i < e.depth; i++)
-        if (e.path[i] == table) raise_text(L, "circular reference");
-    e.path[e.depth++] = table;
-}
-
 void append_table(encoder &e, int t) {
     lua_State *L = e.L;
     luaL_checkstack(L, 16, "document nested too deeply");
-    enter_table(e, t);
+    e.path.enter(L, t);
     bool array = lua_rawgeti(L, t, 1) != LUA_TNIL;
     lua_pop(L, 1);
     if (!array) {
@@ -489,7 +469,7 @@ void append_table(encoder &e, int t) {
         append_array(e, t);
     else
         append_object(e, t);
-    e.depth--;
+    e.path.leave();
 }
 
 void encode_value(encoder &e, int index) {
@@ -540,7 +520,7 @@ int json_encode(lua_State *L) {
     if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_newtable(L);  // the anchor of the keys being written
     lua_buffer out(L);
-    encoder e{L, out, lua_isnil(L, 2) ? 0 : 2, 3, 0, 0, {}};
+    encoder e{L, out, lua_isnil(L, 2) ? 0 : 2, 3, 0, {}};
     encode_value(e, 1);
     kor_count_work(L, out.size() / 64);  // one unit per few values written
     lua_pushlstring(L, out.data(), out.size());
@@ -889,8 +869,8 @@ size_t decode_value(decoder &d, size_t pos, int depth) {
     if (c == '"') return decode_string(d, pos);
     if (c == '-' || (c >= '0' && c <= '9')) return decode_number(d, pos);
     if (c == '{' || c == '[') {
-        if (depth >= kMaxDepth) {
-            lua_pushfstring(d.L, "nesting deeper than %d levels", kMaxDepth);
+        if (depth >= kCodecMaxDepth) {
+            lua_pushfstring(d.L, "nesting deeper than %d levels", kCodecMaxDepth);
             fail_with_top(d, pos + 1);
         }
         return c == '{' ? decode_object(d, pos, depth + 1) : decode_array(d, pos, depth + 1);
@@ -925,7 +905,7 @@ int luaopen_json_codec(lua_State *L) {
         {nullptr, nullptr},
     };
     luaL_newlib(L, functions);
-    lua_pushinteger(L, kMaxDepth);
+    lua_pushinteger(L, kCodecMaxDepth);
     lua_setfield(L, -2, "MAX_DEPTH");
     return 1;
 }
