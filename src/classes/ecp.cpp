@@ -43,6 +43,8 @@ constexpr int kOutsideSubgroup = -6;
 struct g1_group {
     using object = ecp;
     using value = kit::G1;
+    static constexpr const kor_class &kClass = kEcpClass;
+    static constexpr const char *kClassName = "ECP";
     static constexpr int kOctetCapacity = kSerialisedLength + kOctetSpare;
     static constexpr size_t kMaxBytes = kit::kG1CompressedBytes;
     static constexpr const char *kDoubleScalar =
@@ -54,6 +56,8 @@ struct g1_group {
     static value infinity() { return kit::g1_infinity(); }
     static value generator() { return kit::g1_generator(); }
     static uint64_t is_infinity(const value &p) { return kit::g1_is_infinity(p); }
+    static bool is_affine(const value &p) { return kit::fp_eq(p.z, kit::fp_one()) != 0; }
+    static uint64_t eq(const value &p, const value &q) { return kit::g1_eq(p, q); }
     static value add(const value &p, const value &q) { return kit::g1_add(p, q); }
     static value sub(const value &p, const value &q) { return kit::g1_sub(p, q); }
     static value neg(const value &p) { return kit::g1_neg(p); }
@@ -62,6 +66,10 @@ struct g1_group {
         return in_subgroup ? kit::g1_mul(p, k) : kit::g1_mul_any(p, k);
     }
     static size_t to_bytes(uint8_t *out, const value &p) { return kit::g1_to_bytes(out, p); }
+    static bool map(value &out, const uint8_t *h) { return kit::g1_map_vartime(out, h); }
+    static constexpr bool kTracesMap = true;
+    // x and y normalise before they read: eq spares the two inversions.
+    static constexpr bool kEqNormalises = false;
 };
 using points = point_class<g1_group>;
 
@@ -164,16 +172,6 @@ int ecp_order(lua_State *L) {
     return 1;
 }
 
-int ecp_mapit(lua_State *L) {
-    const point_bytes h = hash_arg(L, 1, "ECP");
-    func(L, "mapit on o->len %u", static_cast<unsigned>(h.len));
-    kit::G1 p;
-    if (!kit::g1_map_vartime(p, h.data))
-        lerror(L, "%s", "ECP.mapit(): no point found for this hash");
-    push_point(L, p, true);
-    return 1;
-}
-
 int ecp_validate(lua_State *L) {
     kit::G1 p;
     lua_pushboolean(L, validation_code(p, point_bytes_of(o_arg(L, 1))) == 0);
@@ -182,39 +180,23 @@ int ecp_validate(lua_State *L) {
 
 int ecp_double(lua_State *L) {
     const ecp *p = ecp_arg(L, 1);
-    push_point(L, kit::g1_dbl(p->val), p->in_subgroup != 0);
+    push_point(L, kit::g1_dbl(p->val), g1_group::in_subgroup(p));
     return 1;
 }
 
 // The coordinates are read in affine form, to which the point is normalised in place.
 int ecp_get_x(lua_State *L) {
     ecp *p = ecp_arg(L, 1);
-    p->val = kit::g1_affine(p->val);
+    points::normalise(p);
     push_fp_to_big(L, p->val.x);
     return 1;
 }
 
 int ecp_get_y(lua_State *L) {
     ecp *p = ecp_arg(L, 1);
-    p->val = kit::g1_affine(p->val);
+    points::normalise(p);
     push_fp_to_big(L, p->val.y);
     return 1;
-}
-
-int ecp_eq(lua_State *L) {
-    const ecp *a = ecp_arg(L, 1);
-    const ecp *b = ecp_arg(L, 2);
-    lua_pushboolean(L, kit::g1_eq(a->val, b->val) != 0);
-    return 1;
-}
-
-int ecp_destroy(lua_State *L) {
-    auto *p = static_cast<ecp *>(pairing_collected(L, kEcpClass, sizeof(ecp)));
-    if (!p) return 0;
-    func(L, "%s", "   ecp wipe");
-    pairing_wipe(&p->val, sizeof p->val);
-    p->in_subgroup = 0;
-    return 0;
 }
 
 const luaL_Reg class_functions[] = {
@@ -223,7 +205,7 @@ const luaL_Reg class_functions[] = {
     {"infinity", points::infinity},
     {"isinf", points::isinf},
     {"order", ecp_order},
-    {"mapit", ecp_mapit},
+    {"mapit", points::mapit},
     {"generator", points::generator},
     {"G", points::generator},
     {"add", points::add},
@@ -249,9 +231,9 @@ const luaL_Reg methods[] = {
     {"__mul", points::mul},
     {"x", ecp_get_x},
     {"y", ecp_get_y},
-    {"eq", ecp_eq},
-    {"__eq", ecp_eq},
-    {"__gc", ecp_destroy},
+    {"eq", points::eq},
+    {"__eq", points::eq},
+    {"__gc", points::destroy},
     {"__tostring", points::output},
     {nullptr, nullptr},
 };

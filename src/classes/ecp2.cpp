@@ -40,6 +40,8 @@ constexpr kor_class kEcp2Class = {ECP2_TYPE_NAME, "ecp2", luaopen_ecp2, object_t
 struct g2_group {
     using object = ecp2;
     using value = kit::G2;
+    static constexpr const kor_class &kClass = kEcp2Class;
+    static constexpr const char *kClassName = "ECP2";
     static constexpr int kOctetCapacity = static_cast<int>(kSerialisedLength) + kOctetSpare;
     static constexpr size_t kMaxBytes = kit::kG2Bytes;
     static constexpr const char *kDoubleScalar =
@@ -51,12 +53,18 @@ struct g2_group {
     static value infinity() { return kit::g2_infinity(); }
     static value generator() { return kit::g2_generator(); }
     static uint64_t is_infinity(const value &q) { return kit::g2_is_infinity(q); }
+    static bool is_affine(const value &q) { return kit::fp2_eq(q.z, kit::fp2_one()) != 0; }
+    static uint64_t eq(const value &p, const value &q) { return kit::g2_eq(p, q); }
     static value add(const value &p, const value &q) { return kit::g2_add(p, q); }
     static value sub(const value &p, const value &q) { return kit::g2_sub(p, q); }
     static value neg(const value &q) { return kit::g2_neg(q); }
     static value affine(const value &q) { return kit::g2_affine(q); }
     static value mul(const value &q, const kit::big384 &k, bool) { return kit::g2_mul(q, k); }
     static size_t to_bytes(uint8_t *out, const value &q) { return kit::g2_to_bytes(out, q); }
+    static bool map(value &out, const uint8_t *h) { return kit::g2_map_vartime(out, h); }
+    static constexpr bool kTracesMap = false;
+    // xr to zi read the stored coordinates: after eq, they are the affine ones.
+    static constexpr bool kEqNormalises = true;
 };
 using points = point_class<g2_group>;
 
@@ -86,15 +94,6 @@ int lua_new_ecp2(lua_State *L) {
     return 1;
 }
 
-int ecp2_mapit(lua_State *L) {
-    const point_bytes h = hash_arg(L, 1, "ECP2");
-    kit::G2 q;
-    if (!kit::g2_map_vartime(q, h.data))
-        lerror(L, "%s", "ECP2.mapit(): no point found for this hash");
-    push_point(L, q);
-    return 1;
-}
-
 void push_gt(lua_State *L, const kit::Fp12 &e) {
     fp12 *f = fp12_new(L);
     f->val = e;
@@ -107,7 +106,7 @@ void push_gt(lua_State *L, const kit::Fp12 &e) {
 int ecp2_millerloop(lua_State *L) {
     ecp2 *q = ecp2_arg(L, 1);
     ecp *p = ecp_arg(L, 2);
-    if (!kit::fp2_eq(q->val.z, kit::fp2_one())) q->val = kit::g2_affine(q->val);
+    points::normalise(q);
     if (!kit::fp_eq(p->val.z, kit::fp_one())) p->val = kit::g1_affine(p->val);
     push_gt(L, kit::pairing(q->val, p->val));
     return 1;
@@ -173,27 +172,9 @@ int ecp2_get_zi(lua_State *L) {
     return 1;
 }
 
-// Both points are normalised to affine form in place.
-int ecp2_eq(lua_State *L) {
-    ecp2 *a = ecp2_arg(L, 1);
-    ecp2 *b = ecp2_arg(L, 2);
-    a->val = kit::g2_affine(a->val);
-    b->val = kit::g2_affine(b->val);
-    lua_pushboolean(L, kit::g2_eq(a->val, b->val) != 0);
-    return 1;
-}
-
-int ecp2_destroy(lua_State *L) {
-    auto *q = static_cast<ecp2 *>(pairing_collected(L, kEcp2Class, sizeof(ecp2)));
-    if (!q) return 0;
-    func(L, "%s", "   ecp2 wipe");
-    pairing_wipe(&q->val, sizeof q->val);
-    return 0;
-}
-
 const luaL_Reg class_functions[] = {
     {"new", lua_new_ecp2},     {"generator", points::generator}, {"G", points::generator},
-    {"mapit", ecp2_mapit},     {"inf", points::infinity},        {"infinity", points::infinity},
+    {"mapit", points::mapit},  {"inf", points::infinity},        {"infinity", points::infinity},
     {"pair", ecp2_millerloop}, {"loop", ecp2_millerloop},        {"miller", ecp2_millerloop},
     {"ate", ecp2_millerloop},  {"multipair", ecp2_multipair},    {nullptr, nullptr},
 };
@@ -214,11 +195,11 @@ const luaL_Reg methods[] = {
     {"__add", points::add},
     {"sub", points::sub},
     {"__sub", points::sub},
-    {"eq", ecp2_eq},
-    {"__eq", ecp2_eq},
+    {"eq", points::eq},
+    {"__eq", points::eq},
     {"mul", points::mul},
     {"__mul", points::mul},
-    {"__gc", ecp2_destroy},
+    {"__gc", points::destroy},
     {"__tostring", points::output},
     {nullptr, nullptr},
 };

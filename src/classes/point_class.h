@@ -2,6 +2,7 @@
 // group. A group record names the class's object, its kit value and the kit's operations on it:
 //
 //   object, value           the userdata body and the kit's point type
+//   kClass                  the class record (its module name names it in the wipe's trace)
 //   kClassName              "ECP" or "ECP2", as messages name the class
 //   kOctetCapacity          the capacity of the OCTET a point is written into
 //   kMaxBytes               the length of the point's longest byte form
@@ -9,8 +10,12 @@
 //   make, arg               the class's ecp_new / ecp_arg
 //   in_subgroup, mark       whether a point is known to lie in the subgroup of order r, and
 //                           recording it; a group whose every point lies there says so always
-//   infinity, generator, is_infinity, add, sub, neg, affine, to_bytes
+//   infinity, generator, is_infinity, is_affine, eq, add, sub, neg, affine, to_bytes
 //   mul(p, k, in_subgroup)  [k]p, by the multiplication that suits the subgroup flag
+//   map(out, h)             the hash map of a 64-byte h; false when it finds no point
+//   kTracesMap              whether mapit logs the debug line of the hash's length
+//   kEqNormalises           whether eq leaves both points in affine form, for a class whose
+//                           methods read the stored coordinates as they are
 //
 // Multiplication by a BIG is constant time in the scalar; the rest works on public points.
 #pragma once
@@ -20,6 +25,8 @@
 
 #include "classes/octet.h"
 #include "classes/pairing_class.h"
+#include "host/context.h"
+#include "host/log.h"
 #include "lua.h"
 
 template <typename Group>
@@ -46,6 +53,36 @@ struct point_class {
 
     static int isinf(lua_State *L) {
         lua_pushboolean(L, Group::is_infinity(Group::arg(L, 1)->val) != 0);
+        return 1;
+    }
+
+    // Normalises the point to affine form in place, which changes not its value; a point already
+    // affine (Z = 1) is left as it is, which spares an inversion.
+    static void normalise(object *o) {
+        if (!Group::is_affine(o->val)) o->val = Group::affine(o->val);
+    }
+
+    // The comparison itself works on projective coordinates and needs no inversion.
+    static int eq(lua_State *L) {
+        object *a = Group::arg(L, 1);
+        object *b = Group::arg(L, 2);
+        if constexpr (Group::kEqNormalises) {
+            normalise(a);
+            normalise(b);
+        }
+        lua_pushboolean(L, Group::eq(a->val, b->val) != 0);
+        return 1;
+    }
+
+    // The hash map, onto the subgroup of order r.
+    static int mapit(lua_State *L) {
+        const point_bytes h = hash_arg(L, 1, Group::kClassName);
+        if constexpr (Group::kTracesMap)
+            func(L, "mapit on o->len %u", static_cast<unsigned>(h.len));
+        value p;
+        if (!Group::map(p, h.data))
+            lerror(L, "%s.mapit(): no point found for this hash", Group::kClassName);
+        push(L, p, true);
         return 1;
     }
 
@@ -95,6 +132,16 @@ struct point_class {
         octet *o = o_new(L, Group::kOctetCapacity);
         to_octet(o, p);
         return 1;
+    }
+
+    // The collector function: with wiping on, the point is overwritten and loses its flag.
+    static int destroy(lua_State *L) {
+        auto *o = static_cast<object *>(pairing_collected(L, Group::kClass, sizeof(object)));
+        if (!o) return 0;
+        func(L, "   %s wipe", Group::kClass.module);
+        pairing_wipe(&o->val, sizeof o->val);
+        Group::mark(o, false);
+        return 0;
     }
 
     static int output(lua_State *L) {

@@ -1,6 +1,6 @@
 // The pairing classes through whole runs: their results against the independent known answers
 // of tests/vectors/bls383.json, points on the curves but outside the subgroup of order r refused
-// with the reason logged, and the collector's wiping lines.
+// with the reason logged, and the debug lines of the hash map and the collector's wiping.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -236,6 +236,16 @@ TEST(EcpClass, CollectorWipesEveryObjectOnlyWhenAsked) {
             EXPECT_EQ(wiping, count_of(run.err, line) > 0) << line;
         EXPECT_NE(std::string::npos, run.err.find("[D] new fp12 (724 bytes)\n")) << run.err;
     }
+}
+
+// The G1 map logs the length of the hash it reads; the G2 map logs nothing.
+TEST(EcpClass, OnlyTheG1MapLogsTheHashLength) {
+    const run_result g1 = run_lua("ECP.mapit(OCTET.zero(64))", "debug=3");
+    ASSERT_EQ(0, g1.status) << g1.err;
+    EXPECT_EQ(1, count_of(g1.err, "[D] mapit on o->len 64\n")) << g1.err;
+    const run_result g2 = run_lua("ECP2.mapit(OCTET.zero(64))", "debug=3");
+    ASSERT_EQ(0, g2.status) << g2.err;
+    EXPECT_EQ(0, count_of(g2.err, "mapit on")) << g2.err;
 }
 
 }  // namespace
