@@ -26,27 +26,7 @@ operations=(
     "AES-GCM encrypt 1 MiB|$((100 * scale))|5|x = ECDH.aead_encrypt(key, text, iv, header)"
 )
 
-instructions() { callgrind_count "$korrin" -c debug=0 "$1"; }
-
-echo "  per operation (wall: median of $runs runs; instructions: callgrind):"
-for entry in "${operations[@]}"; do
-    IFS='|' read -r name n n_callgrind statement <<<"$entry"
-    write_loop "$work/empty.lua" "$n" 'x = k'
-    write_loop "$work/op.lua" "$n" "$statement"
-    lua_must_run "$name" "$work/op.lua"
-    empty_ns=$(lua_ns "$work/empty.lua")
-    op_ns=$(lua_ns "$work/op.lua")
-    line=$(printf '    %-22s %s ns' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1 %10.0f)")
-    if have_valgrind; then
-        write_loop "$work/empty_cg.lua" "$n_callgrind" 'x = k'
-        write_loop "$work/op_cg.lua" "$n_callgrind" "$statement"
-        empty_ins=$(instructions "$work/empty_cg.lua")
-        op_ins=$(instructions "$work/op_cg.lua")
-        line="$line $(((op_ins - empty_ins) / n_callgrind)) instructions"
-    fi
-    echo "$line"
-done
-have_valgrind || echo "  valgrind not installed: instruction counts skipped"
+per_operation 'x = k' "${operations[@]}"
 
 echo "  peers:"
 bench_binary=$(dirname "$korrin")/korrin_bench

@@ -34,24 +34,4 @@ operations=(
     "FP12 pow (in GT)|$((1000 * scale))|50|x = e:pow(k)"
 )
 
-instructions() { callgrind_count "$korrin" -c debug=0 "$1"; }
-
-echo "  per operation (wall: median of $runs runs; instructions: callgrind):"
-for entry in "${operations[@]}"; do
-    IFS='|' read -r name n n_callgrind statement <<<"$entry"
-    write_loop "$work/empty.lua" "$n" 'x = P'
-    write_loop "$work/op.lua" "$n" "$statement"
-    lua_must_run "$name" "$work/op.lua"
-    empty_ns=$(lua_ns "$work/empty.lua")
-    op_ns=$(lua_ns "$work/op.lua")
-    line=$(printf '    %-22s %s ns' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1 %10.0f)")
-    if have_valgrind; then
-        write_loop "$work/empty_cg.lua" "$n_callgrind" 'x = P'
-        write_loop "$work/op_cg.lua" "$n_callgrind" "$statement"
-        empty_ins=$(instructions "$work/empty_cg.lua")
-        op_ins=$(instructions "$work/op_cg.lua")
-        line="$line $(((op_ins - empty_ins) / n_callgrind)) instructions"
-    fi
-    echo "$line"
-done
-have_valgrind || echo "  valgrind not installed: instruction counts skipped"
+per_operation 'x = P' "${operations[@]}"

@@ -91,3 +91,32 @@ HEAD
 write_loop() {
     printf '%s\nfor _ = 1, %s do\n    %s\nend\nassert(x)\nexitcode(0)\n' "$loop_setup" "$2" "$3" >"$1"
 }
+
+# per_operation EMPTY ENTRY...: for each ENTRY "name|calls timed|calls under
+# callgrind|statement", a line with the cost of one statement: a loop of
+# write_loop of the calls against the same loop of the statement EMPTY,
+# (loop with the call - empty loop) / calls, as the median wall time of $runs
+# runs and, when valgrind is installed, the instructions callgrind counts.
+per_operation() {
+    local empty=$1 entry name n n_callgrind statement line empty_ns op_ns empty_ins op_ins
+    shift
+    echo "  per operation (wall: median of $runs runs; instructions: callgrind):"
+    for entry in "$@"; do
+        IFS='|' read -r name n n_callgrind statement <<<"$entry"
+        write_loop "$work/empty.lua" "$n" "$empty"
+        write_loop "$work/op.lua" "$n" "$statement"
+        lua_must_run "$name" "$work/op.lua"
+        empty_ns=$(lua_ns "$work/empty.lua")
+        op_ns=$(lua_ns "$work/op.lua")
+        line=$(printf '    %-22s %s ns' "$name" "$(per_op "$op_ns" "$empty_ns" "$n" 1 %10.0f)")
+        if have_valgrind; then
+            write_loop "$work/empty_cg.lua" "$n_callgrind" "$empty"
+            write_loop "$work/op_cg.lua" "$n_callgrind" "$statement"
+            empty_ins=$(callgrind_count "$korrin" -c debug=0 "$work/empty_cg.lua")
+            op_ins=$(callgrind_count "$korrin" -c debug=0 "$work/op_cg.lua")
+            line="$line $(((op_ins - empty_ins) / n_callgrind)) instructions"
+        fi
+        echo "$line"
+    done
+    have_valgrind || echo "  valgrind not installed: instruction counts skipped"
+}
