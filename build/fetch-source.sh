@@ -51,34 +51,19 @@ for r in "${releases[@]}"; do
     fi
 done
 
-# A private apt configuration whose source list repeats the machine's own
-# "deb" entries as "deb-src", so nothing outside the distribution is named.
+# The source package, from the distribution's archive (build/apt-sources.sh).
+# shellcheck source=build/apt-sources.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-sources.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/sources.list.d"
-: >"$work/sources.list"
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$work/sources.list"
-done
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -e 's/^Types:.*/Types: deb-src/' "$f" >"$work/sources.list.d/$(basename "$f")"
-done
-opts=(-o "Dir::Etc::SourceList=$work/sources.list"
-      -o "Dir::Etc::SourceParts=$work/sources.list.d"
-      -o "Dir::State::Lists=$work/lists"
-      -o "Dir::Cache=$work/cache"
-      -o "Debug::NoLocking=1")
-[ "$(id -u)" = 0 ] && opts+=(-o "APT::Sandbox::User=root")
 echo "fetch-source: downloading the $package source package from the distribution archive" >&2
-apt-get "${opts[@]}" -qq update >&2
-offered=$(apt-cache "${opts[@]}" showsrc "$package" | sed -n 's/^Version: //p')
+private_apt "$work"
+offered=$(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p')
 for r in "${releases[@]}"; do
     set -- $r
     grep -qxF "$1" <<<"$offered" || continue
     name=$2
-    (cd "$work" && apt-get "${opts[@]}" -qq source --download-only "$package=$1" >&2)
+    (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$1" >&2)
     [ "$(digest "$work/$name")" = "$3" ] ||
         { echo "fetch-source: downloaded $name has the wrong sha256" >&2; exit 1; }
     cp "$work/$name" "$dest/$name"
