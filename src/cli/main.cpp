@@ -97,9 +97,13 @@ const char *const DOC_PREAMBLE =
     "  Then = KOR.then_steps,\n"
     "  Schemas = KOR.schemas }))";
 
+// The buffers are in zero-initialised static storage: the kernel maps a page
+// of one only when it is first written, so a run costs the pages of what it
+// reads and nothing for the rest.
 struct options {
-    char *conf, *script_name, *lib_name, *keys_name, *data_name, *seed, *scenario;
-    char *script, *lib, *keys, *data;
+    char conf[NAME_BUFFER], script_name[NAME_BUFFER], lib_name[NAME_BUFFER], keys_name[NAME_BUFFER],
+        data_name[NAME_BUFFER], seed[NAME_BUFFER], scenario[NAME_BUFFER];
+    char script[TEXT_BUFFER], lib[TEXT_BUFFER], keys[TEXT_BUFFER], data[TEXT_BUFFER];
     bool interactive = false;
     bool korscript = false;
     bool check = false;
@@ -111,18 +115,6 @@ struct options {
 enum long_only : int { OPT_CHECK = 256, OPT_REFERENCE, OPT_JSON, OPT_MARKDOWN };
 
 options opts;
-
-void allocate_buffers() {
-    char **names[] = {&opts.conf,      &opts.script_name, &opts.lib_name, &opts.keys_name,
-                      &opts.data_name, &opts.seed,        &opts.scenario};
-    for (char **p : names) *p = static_cast<char *>(std::calloc(NAME_BUFFER, 1));
-    char **texts[] = {&opts.script, &opts.lib, &opts.keys, &opts.data};
-    for (char **p : texts) *p = static_cast<char *>(std::calloc(TEXT_BUFFER, 1));
-    for (char **p : names)
-        if (!*p) std::exit(1);
-    for (char **p : texts)
-        if (!*p) std::exit(1);
-}
 
 // A result that could not be written whole makes the run a failure.
 int output_status(int status) {
@@ -137,8 +129,7 @@ int output_status(int status) {
     return status;
 }
 
-// The buffers go with the process: freeing them first made the C library
-// merge every block the run had freed, a tenth of a short run's cost.
+// What the command holds goes with the process: nothing is freed before exit.
 [[noreturn]] void finish(int status) {
     std::exit(output_status(status));
 }
@@ -148,9 +139,12 @@ int output_status(int status) {
     finish(0);
 }
 
+// Only the name's bytes are written: padding the rest of the buffer with
+// zeros would touch every page of it.
 void copy_argument(char *dest, const char *arg) {
-    std::strncpy(dest, arg, NAME_BUFFER - 1);
-    dest[NAME_BUFFER - 1] = 0;
+    size_t length = strnlen(arg, NAME_BUFFER - 1);
+    std::memcpy(dest, arg, length);
+    dest[length] = 0;
 }
 
 const char *given(const char *buffer) {
@@ -376,7 +370,6 @@ void shape_error_stream() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    allocate_buffers();
     shape_error_stream();
     parse_options(argc, argv);
     // The configuration is read once, before the banner, so that its
