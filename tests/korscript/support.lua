@@ -22,3 +22,18 @@ end
 function trace_text()
     return table.concat(KOR.traceback, '\n')
 end
+
+-- The trace entry of the error that ended the last run: "ERR " and the message of the failing
+-- statement (the entry after it is the error as raised, with its position).
+function last_error()
+    return KOR.traceback[#KOR.traceback - 1]
+end
+
+-- Runs a program as run_program does and checks that it fails with message; a failed check is
+-- raised at the caller's line.
+function fails_with(message, program, data, keys)
+    if run_program(program, data, keys) then error('must fail: ' .. message, 2) end
+    if last_error() ~= 'ERR ' .. message then
+        error('expected "' .. message .. '", trace:\n' .. trace_text(), 2)
+    end
+end
