@@ -162,6 +162,14 @@ KORRIN_API void korscript_traceback(void *L);
  * writes to the process's standard streams: its output and its log lines
  * (without colour) stay in the runner.
  *
+ * Warm runs: under the default memory settings (no "maxmemory", no "memwipe",
+ * the system manager), the first run of each kind on a runner keeps an image
+ * of its clean start-up, with the classes (and for Korscript the engine)
+ * loaded; each later run of that kind sets the image back in place of a
+ * start-up, so a run on a warm runner costs a fraction of a process. What a
+ * run changes, classes and libraries included, is gone with the next run.
+ * Other settings start every run from nothing, as a process does.
+ *
  * Threads: one runner is used by one thread at a time; many runners may run
  * on many threads at once.
  *

@@ -6,73 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/arena_layout.h"
+#include "kit/openssl_memory.h"
 #include "kit/wipe.h"
 
+using namespace kor::arena;
+
 namespace {
-
-// Every block has a header that keeps the payload 16-byte aligned: its class
-// (0 for a large block from the C library) and the size asked for.
-struct alignas(16) block_header {
-    uint32_t size_class;
-    uint32_t unused;
-    size_t size;
-};
-
-constexpr size_t ALIGN = 16;
-constexpr size_t CLASSES = 64;  // payloads of 16 to 1024 bytes
-constexpr size_t LARGEST_SMALL = CLASSES * ALIGN;
-constexpr size_t CHUNK = size_t(64) << 10;
-// Chunks beyond this many bytes go back to the C library when a run starts.
-constexpr size_t KEPT_BYTES = size_t(16) << 20;
-
-struct chunk {
-    chunk *next;
-    size_t used;
-    alignas(16) unsigned char bytes[CHUNK];
-};
-
-struct free_block {
-    free_block *next;
-};
-
-// Large blocks come from the C library and are listed, so that those a run
-// leaves (an interpreter closed without freeing its objects) go back when
-// the next run starts or the arena is freed. The links sit before the header.
-struct alignas(16) large_links {
-    large_links *prev;
-    large_links *next;
-};
 
 thread_local kor_arena *lent_arena = nullptr;
 
 // Told of every piece of memory the arena gives back to the C library, once
 // it is wiped (for tests).
 void (*returns_watch)(const void *bytes, size_t n) = nullptr;
-
-// What goes back to the C library may have held anything of a run, secrets
-// included: it goes back cleared.
-void give_back(void *p, size_t n) {
-    kor::kit::wipe_zero(p, n);
-    if (returns_watch) returns_watch(p, n);
-    std::free(p);
-}
-
-}  // namespace
-
-struct kor_arena {
-    chunk *chunks;  // the first is the one being carved
-    chunk *spare;   // chunks of earlier runs, not yet carved in this run
-    size_t kept;    // bytes of all chunks
-    free_block *free_lists[CLASSES + 1];
-    large_links *large;  // the large blocks not yet released
-};
-
-namespace {
-
-struct arena_record {
-    kor_memory functions;
-    kor_arena *arena;
-};
 
 kor_arena &current() {
     return *reinterpret_cast<arena_record *>(MEM)->arena;
@@ -101,16 +47,20 @@ void unlink_large(kor_arena &a, large_links *l) {
     if (l->next) l->next->prev = l->prev;
 }
 
-constexpr size_t LARGE_OVERHEAD = sizeof(large_links) + sizeof(block_header);
+bool pinned(const large_links *l) {
+    return reinterpret_cast<const block_header *>(l + 1)->pins != 0;
+}
 
-void give_back_large(large_links *l) {
-    give_back(l, LARGE_OVERHEAD + reinterpret_cast<block_header *>(l + 1)->size);
+// A large block an image holds stays where it is, so that the image can be
+// restored into it; the others go back.
+void let_go_large(large_links *l) {
+    if (!pinned(l)) give_back_large(l);
 }
 
 void free_all_large(kor_arena &a) {
     while (large_links *l = a.large) {
         a.large = l->next;
-        give_back_large(l);
+        let_go_large(l);
     }
 }
 
@@ -135,6 +85,7 @@ void *carve(kor_arena &a, size_t size_class) {
     auto *h = reinterpret_cast<block_header *>(a.chunks->bytes + a.chunks->used);
     a.chunks->used += total;
     h->size_class = static_cast<uint32_t>(size_class);
+    h->pins = 0;
     return h + 1;
 }
 
@@ -145,6 +96,7 @@ void *allocate_large(size_t size) {
     link_large(current(), l);
     auto *h = reinterpret_cast<block_header *>(l + 1);
     h->size_class = 0;
+    h->pins = 0;
     return h + 1;
 }
 
@@ -174,7 +126,7 @@ void arena_release(void *block) {
     if (h->size_class == 0) {
         large_links *l = links_of(h);
         unlink_large(a, l);
-        give_back_large(l);
+        let_go_large(l);
         return;
     }
     auto *f = static_cast<free_block *>(block);
@@ -196,26 +148,62 @@ void *arena_reallocate(void *block, size_t size) {
     return fresh;
 }
 
-// A new run: every chunk becomes spare, beyond the bytes kept, and the
-// large blocks an earlier run left go back.
-void start_afresh(kor_arena &a) {
-    free_all_large(a);
+// Every chunk in use becomes spare.
+void spare_all_chunks(kor_arena &a) {
     while (a.chunks) {
         chunk *c = a.chunks;
         a.chunks = c->next;
         c->next = a.spare;
         a.spare = c;
     }
-    while (a.spare && a.kept > KEPT_BYTES) {
-        chunk *c = a.spare;
-        a.spare = c->next;
+}
+
+// Spare chunks beyond the bytes kept go back, but for those an image holds.
+void trim_spare(kor_arena &a) {
+    chunk **link = &a.spare;
+    while (*link && a.kept > KEPT_BYTES) {
+        chunk *c = *link;
+        if (chunk_in_an_image(a, c)) {
+            link = &c->next;
+            continue;
+        }
+        *link = c->next;
         give_back(c, sizeof(chunk));
         a.kept -= sizeof(chunk);
     }
+}
+
+// A new run: every chunk becomes spare, beyond the bytes kept, and the
+// large blocks an earlier run left go back.
+void start_afresh(kor_arena &a) {
+    free_all_large(a);
+    spare_all_chunks(a);
+    trim_spare(a);
     std::memset(a.free_lists, 0, sizeof a.free_lists);
 }
 
 }  // namespace
+
+namespace kor::arena {
+
+// What goes back to the C library may have held anything of a run, secrets
+// included: it goes back cleared.
+void give_back(void *p, size_t n) {
+    kor::kit::wipe_zero(p, n);
+    if (returns_watch) returns_watch(p, n);
+    std::free(p);
+}
+
+void give_back_large(large_links *l) {
+    give_back(l, LARGE_OVERHEAD + reinterpret_cast<block_header *>(l + 1)->size);
+}
+
+void release_run_blocks(kor_arena &a) {
+    free_all_large(a);
+    spare_all_chunks(a);
+}
+
+}  // namespace kor::arena
 
 size_t arena_block_size(const void *block) {
     const auto *h = static_cast<const block_header *>(block) - 1;
@@ -223,11 +211,14 @@ size_t arena_block_size(const void *block) {
 }
 
 kor_arena *kor_arena_new() {
-    return static_cast<kor_arena *>(std::calloc(1, sizeof(kor_arena)));
+    auto *arena = static_cast<kor_arena *>(std::calloc(1, sizeof(kor_arena)));
+    if (arena) arena->record.arena = arena;
+    return arena;
 }
 
 void kor_arena_free(kor_arena *arena) {
     if (!arena) return;
+    drop_images(*arena);
     start_afresh(*arena);
     while (arena->spare) {
         chunk *c = arena->spare;
@@ -249,11 +240,17 @@ kor_arena *kor_lent_arena() {
     return lent_arena;
 }
 
-kor_memory *arena_memory_init(kor_arena *arena) {
-    auto *record = static_cast<arena_record *>(std::malloc(sizeof(arena_record)));
-    if (!record) return nullptr;
-    start_afresh(*arena);
-    *record = {{arena_allocate, arena_reallocate, arena_release}, arena};
+void arena_memory_end(kor_memory *) {
+    kor::kit::openssl_use_heap(nullptr);  // while the record can still release its blocks
+}
+
+kor_memory *arena_memory_resume(kor_arena *arena) {
+    arena->record.functions = {arena_allocate, arena_reallocate, arena_release};
     kor_memory_lend_run_heap();
-    return &record->functions;
+    return &arena->record.functions;
+}
+
+kor_memory *arena_memory_init(kor_arena *arena) {
+    start_afresh(*arena);
+    return arena_memory_resume(arena);
 }

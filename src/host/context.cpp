@@ -7,6 +7,7 @@
 #include "host/arena.h"
 #include "host/bounds.h"
 #include "host/config.h"
+#include "host/context_start.h"
 #include "host/finalizers.h"
 #include "host/format.h"
 #include "host/library.h"
@@ -38,17 +39,18 @@ void restore_verbosity() {
     set_debug(verbosity_outside_run);
 }
 
-kor_memory *open_memory_manager(size_t (**block_size)(const void *), bool *whole) {
+kor_memory *open_memory_manager(size_t (**block_size)(const void *), bool *whole,
+                                kor_arena **arena) {
     if (SETTINGS.memmanager != kor_memmanager::lightweight) {
         act(nullptr, "%s", "System memory manager in use");
         if (SETTINGS.maxmemory > 0) {
             *block_size = bounded_block_size;
             return bounded_memory_init(static_cast<uint64_t>(SETTINGS.maxmemory));
         }
-        if (kor_arena *arena = kor_lent_arena()) {
+        if ((*arena = kor_lent_arena())) {
             *block_size = arena_block_size;
             *whole = true;
-            return arena_memory_init(arena);
+            return arena_memory_init(*arena);
         }
         *block_size = kor_memory_libc_block_size;
         return libc_memory_init();
@@ -62,13 +64,22 @@ kor_memory *open_memory_manager(size_t (**block_size)(const void *), bool *whole
 // With memory wiping on, the manager overwrites every block it releases.
 // *whole: the manager forgets every block of the run at once, and nothing
 // is overwritten on release, so the blocks need not be released one by one.
-kor_memory *choose_memory_manager(bool *whole) {
+kor_memory *choose_memory_manager(bool *whole, kor_arena **arena) {
     size_t (*block_size)(const void *) = nullptr;
     *whole = false;
-    kor_memory *record = open_memory_manager(&block_size, whole);
+    *arena = nullptr;
+    kor_memory *record = open_memory_manager(&block_size, whole, arena);
     if (!SETTINGS.memwipe) return record;
     *whole = false;
     return kor_memory_wipe_releases(record, block_size);
+}
+
+// An arena's record is the arena's own; the others go with their run.
+void end_memory_record(kor_memory *record, const kor_arena *arena) {
+    if (arena)
+        arena_memory_end(record);
+    else
+        kor_memory_release_record(record);
 }
 
 void choose_formatter(kor_context *ctx) {
@@ -142,7 +153,7 @@ int declare_inputs(lua_State *L) {
     if (SETTINGS.memwipe) act(L, "%s", "Memory wipe active");
     // Start-up loads only what every run needs and leaves next to no
     // garbage: the figure is read without a collection first.
-    act(L, "Memory in use: %u KB", memory_in_use_kb(L));
+    act(L, "Memory in use: %u KB", Z->startup_kb ? Z->startup_kb : memory_in_use_kb(L));
     if (Z->library->declare_globals) Z->library->declare_globals(L, Z);
     declare_input(L, "DATA", data);
     declare_input(L, "KEYS", keys);
@@ -193,32 +204,47 @@ void release_context(kor_context *ctx, bool report) {
     if (report) func(nullptr, "%s", "kor free");
     kor::kit::wipe_zero(ctx->seed, sizeof ctx->seed);
     kor_memory *mem = ctx->mem;
+    const kor_arena *arena = ctx->arena;
     mem->release(ctx);
-    kor_memory_release_record(mem);
+    end_memory_record(mem, arena);
     lw_memory_free();
     MEM = nullptr;
     Z = nullptr;
 }
 
-kor_context *fail_init(kor_context *ctx) {
+}  // namespace
+
+kor_context *kor_fail_start(kor_context *ctx) {
     release_context(ctx, false);
     restore_verbosity();
     return nullptr;
 }
 
+namespace {
+
 kor_context *new_context(const kor_library *library) {
     bool whole = false;
-    MEM = choose_memory_manager(&whole);
+    kor_arena *arena = nullptr;
+    MEM = choose_memory_manager(&whole, &arena);
     if (!MEM) return nullptr;
     auto *ctx = static_cast<kor_context *>(MEM->allocate(sizeof(kor_context)));
     if (!ctx) {
         error(nullptr, "%s", "Error allocating the execution context");
-        kor_memory_release_record(MEM);
+        end_memory_record(MEM, arena);
         lw_memory_free();
         MEM = nullptr;
         return nullptr;
     }
     std::memset(ctx, 0, sizeof *ctx);
+    ctx->release_in_bulk = whole ? 1 : 0;
+    ctx->arena = arena;
+    kor_lend_to_context(ctx, library);
+    return ctx;
+}
+
+}  // namespace
+
+void kor_lend_to_context(kor_context *ctx, const kor_library *library) {
     ctx->library = library;
     ctx->settings = &SETTINGS;
     ctx->exitcode = lent_exitcode ? lent_exitcode : &EXITCODE;
@@ -227,12 +253,8 @@ kor_context *new_context(const kor_library *library) {
     ctx->failure_sink = kor_failure_sink();
     ctx->mem = MEM;
     ctx->severity = get_debug();
-    ctx->release_in_bulk = whole ? 1 : 0;
     Z = ctx;
-    return ctx;
 }
-
-}  // namespace
 
 void kor_bind_exitcode(int *exitcode) {
     lent_exitcode = exitcode;
@@ -261,21 +283,21 @@ bool kor_configure(const char *conf) {
     return true;
 }
 
-kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data) {
+kor_context *kor_start_interpreter(const kor_library *library) {
     kor_context *ctx = new_context(library);
     if (!ctx) {
         restore_verbosity();
         return nullptr;
     }
     choose_formatter(ctx);
-    if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return fail_init(ctx);
+    if (SETTINGS.rngseed[0] && !take_configured_seed(ctx)) return kor_fail_start(ctx);
     ctx->rng = rng_alloc();
-    if (!ctx->rng) return fail_init(ctx);
+    if (!ctx->rng) return kor_fail_start(ctx);
 
     ctx->lua = lua_newstate(kor_memory_manager, MEM);
     if (!ctx->lua) {
         error(nullptr, "%s: %s", "kor_init", "Lua newstate creation failed");
-        return fail_init(ctx);
+        return kor_fail_start(ctx);
     }
     lua_State *L = ctx->lua;
     lua_pushinteger(L, ctx->severity);
@@ -291,22 +313,31 @@ kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_
     if (status != LUA_OK) {
         error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
               kor_error_text(L));
-        return fail_init(ctx);
+        return kor_fail_start(ctx);
     }
     lua_pop(L, 1);
+    return ctx;
+}
 
+kor_context *kor_finish_start(kor_context *ctx, kor_input keys, kor_input data) {
+    lua_State *L = ctx->lua;
     lua_pushcfunction(L, declare_inputs);
     lua_pushlightuserdata(L, &keys);
     lua_pushlightuserdata(L, &data);
-    status = lua_pcall(L, 2, 0, 0);
+    int status = lua_pcall(L, 2, 0, 0);
     if (status != LUA_OK) {
         error(nullptr, "%s: %s\n    %s", "kor_init", startup_failure_reason(status),
               kor_error_text(L));
-        return fail_init(ctx);
+        return kor_fail_start(ctx);
     }
     if (SETTINGS.maxinstructions > 0)
         kor_bound_instructions(L, static_cast<uint64_t>(SETTINGS.maxinstructions));
     return ctx;
+}
+
+kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data) {
+    kor_context *ctx = kor_start_interpreter(library);
+    return ctx ? kor_finish_start(ctx, keys, data) : nullptr;
 }
 
 void kor_teardown(kor_context *ctx) {

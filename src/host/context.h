@@ -12,6 +12,7 @@ struct kor_rng;
 struct kor_settings;
 struct kor_library;
 struct kor_sink;
+struct kor_arena;
 
 // The formatter pair of a context; calls through them are checked like printf.
 typedef int (*kor_snprintf_fn)(char *buf, size_t size, const char *format, ...)
@@ -58,6 +59,13 @@ struct kor_context {
     // Closing the interpreter leaves its blocks to the manager, which
     // forgets them all at once (a runner's arena, without memory wiping).
     int32_t release_in_bulk;
+    kor_arena *arena;  // the runner's arena the run allocates from, or none
+    // Of a run started from an image: the memory in use after start-up, before
+    // what the image loads ahead for the run, and the log lines of the start-up
+    // that made the image, which the run gives again.
+    unsigned startup_kb;
+    char *startup_log;
+    size_t startup_log_length;
 };
 
 // The context current on this thread, or nullptr between runs.
@@ -89,6 +97,15 @@ void kor_prepare_libraries();
 // scripts and class-bound globals of library (which must outlive it): the
 // caller has parsed this run's configuration (or cleared the seed) itself.
 kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data);
+// As kor_context_create, for one run of many in the arena lent to this thread
+// (a runner's), when the settings let the arena forget a run's blocks at once:
+// the state after start-up, with the global named preload (or none) looked up
+// once so that what it loads is there already, comes from the arena's image in
+// slot, taken the first time. The run's seed is drawn afresh unless the
+// settings give one, and each slot keeps to the settings it was taken under.
+// Anything else (or no image to be had) creates the context as usual.
+kor_context *kor_context_create_warm(const kor_library *library, kor_input keys, kor_input data,
+                                     int slot, const char *preload);
 void kor_teardown(kor_context *ctx);
 int kor_exec_script(kor_context *ctx, const char *script);
 // Runs script as Lua under a chunk name of the caller's choice ("@file" names

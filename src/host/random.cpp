@@ -99,6 +99,12 @@ kor_rng *rng_alloc() {
     return rng;
 }
 
+bool rng_renew(kor_rng *rng, uint8_t seed[KOR_SEED_SIZE]) {
+    if (!fill_system_seed(seed)) return false;
+    kor::kit::drbg_seed(rng->g, seed, KOR_SEED_SIZE);
+    return true;
+}
+
 void rng_free(kor_rng *rng) {
     if (!rng) return;
     kor::kit::drbg_wipe(rng->g);

@@ -11,6 +11,9 @@ struct kor_rng;
 
 // Creates and seeds the generator of the current context (Z).
 kor_rng *rng_alloc();
+// Seeds rng afresh from the operating system, the seed drawn into seed; false
+// (seed cleared) when the system's source fails.
+bool rng_renew(kor_rng *rng, uint8_t seed[KOR_SEED_SIZE]);
 void rng_free(kor_rng *rng);
 // Next byte of the current run's generator stream.
 uint8_t rng_byte(kor_rng *rng);

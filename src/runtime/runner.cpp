@@ -108,7 +108,7 @@ bool parse_conf(korrin_runner *r, const char *conf) {
 // of the standard streams and its exit code where exitcode(n) writes.
 int run_in_context(korrin_runner *r, const run_request &q) {
     kor_prepare_libraries();
-    kor_context *ctx = kor_init_configured(q.keys, q.data);
+    kor_context *ctx = kor_init_warm(q.keys, q.data, q.kind == KORRIN_KORSCRIPT);
     if (!ctx) return KORRIN_ERROR_MEMORY;
     int failed = q.kind == KORRIN_KORSCRIPT ? kor_exec_korscript(ctx, q.script)
                                             : kor_exec_script(ctx, q.script);

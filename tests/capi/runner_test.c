@@ -116,6 +116,72 @@ static void clean_state(void) {
     korrin_runner_free(r);
 }
 
+/* What a run changes of the classes, the libraries and the globals that every
+ * run starts with is gone for the next run, whatever it touched. */
+static void tampering_does_not_last(void) {
+    static const struct {
+        const char *tamper;
+        const char *check;
+        const char *expected;
+    } cases[] = {
+        {"OCTET.random = function() return 'forged' end", "print(#OCTET.random(4))", "4\n"},
+        {"string.rep = nil", "print(string.rep('a', 3))", "aaa\n"},
+        {"ECDH.keygen = nil BIG = nil", "print(type(ECDH.keygen), type(BIG))", "function\ttable\n"},
+        {"JSON.encode = function() return 'forged' end", "print(JSON.encode({a = 1}))",
+         "{\"a\":1}\n"},
+        {"setmetatable(_G, nil) rawset(_G, 'KOR', 1)", "print(type(KOR), type(HASH))",
+         "table\ttable\n"},
+        {"local t = {} for i = 1, 2e5 do t[i] = OCTET.random(64) end LEFT = t",
+         "print(LEFT, collectgarbage('count') < 4096)", "nil\ttrue\n"},
+    };
+    korrin_runner *r = create("debug=0");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        run_lua(r, cases[i].tamper);
+        CHECK(run_lua(r, cases[i].check) == KORRIN_OK && output_is(r, cases[i].expected),
+              cases[i].tamper);
+    }
+    korrin_runner_free(r);
+}
+
+/* A seeded runner repeats every run of each kind, Lua and Korscript taking
+ * turns, and each is the run of the old entry points under the same seed. */
+static void seeded_kinds_take_turns(void) {
+    const char lua[] = "print(O.random(16):hex()) print(ECDH.keygen().public:hex())";
+    const char kor[] =
+        "Scenario 'ecdh': Alice makes keys\n"
+        "Given I am 'Alice'\n"
+        "When I create the keypair\n"
+        "Then print my data\n";
+    static char lua_out[512], kor_out[1024], errors[8192];
+    int rc = korrin_exec_tobuf(lua, "debug=0," SEED, NULL, NULL, lua_out, sizeof lua_out, errors,
+                               sizeof errors);
+    CHECK(rc == 0 && lua_out[0], "the entry point's Lua run");
+    rc = korscript_exec_tobuf(kor, "debug=0," SEED, NULL, NULL, kor_out, sizeof kor_out, errors,
+                              sizeof errors);
+    CHECK(rc == 0 && kor_out[0], "the entry point's Korscript run");
+    korrin_runner *r = create("debug=0," SEED);
+    for (int round = 0; round < 3; round++) {
+        CHECK(run_lua(r, lua) == KORRIN_OK && output_is(r, lua_out), "the Lua run repeats");
+        CHECK(korrin_runner_run(r, KORRIN_KORSCRIPT, kor, sizeof kor - 1, NULL, 0, NULL, 0) ==
+                      KORRIN_OK &&
+                  output_is(r, kor_out),
+              "the Korscript run repeats");
+    }
+    korrin_runner_free(r);
+}
+
+/* Every run logs what a start-up logs, also when its start-up was done once. */
+static void startup_lines_in_every_run(void) {
+    korrin_runner *r = create("debug=2," SEED);
+    for (int round = 0; round < 2; round++) {
+        run_lua(r, "x = 1");
+        const char *logs = korrin_runner_logs(r, NULL);
+        CHECK(strstr(logs, "Random seed is external") != NULL, "the seed's caution");
+        CHECK(strstr(logs, "Memory in use: ") != NULL, "the memory in use");
+    }
+    korrin_runner_free(r);
+}
+
 static void korscript_runs(void) {
     korrin_runner *r = create("debug=0");
     const char fails[] =
@@ -232,6 +298,9 @@ int main(void) {
     configurations();
     lua_runs();
     clean_state();
+    tampering_does_not_last();
+    seeded_kinds_take_turns();
+    startup_lines_in_every_run();
     korscript_runs();
     limits();
     arguments();

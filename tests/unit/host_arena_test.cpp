@@ -21,7 +21,7 @@ class ArenaRun {
         : record_(arena_memory_init(arena)), saved_(kor_memory_bind(record_)) {}
     ~ArenaRun() {
         kor_memory_bind(saved_);
-        kor_memory_release_record(record_);
+        arena_memory_end(record_);
     }
     kor_memory *operator->() const { return record_; }
 
@@ -160,3 +160,115 @@ TEST(Arena, EverythingGivenBackIsClearedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+struct filled {
+    unsigned char *p;
+    size_t n;
+    unsigned char fill;
+};
+
+bool holds(const filled &b) {
+    for (size_t i = 0; i < b.n; i++)
+        if (b.p[i] != b.fill) return false;
+    return true;
+}
+
+// Blocks of several classes and two large ones, some released again, so that
+// the image has free lists, carved chunks and large blocks.
+std::vector<filled> fill_some(kor_memory *m) {
+    std::vector<filled> kept;
+    unsigned char fill = 1;
+    for (size_t n : {8u, 40u, 40u, 200u, 1000u, 3000u, 100000u}) {
+        auto *p = static_cast<unsigned char *>(m->allocate(n));
+        std::memset(p, fill, n);
+        kept.push_back({p, n, fill++});
+    }
+    m->release(kept[1].p);
+    kept.erase(kept.begin() + 1);
+    return kept;
+}
+
+// What a run does after the image: overwrite, release, move and add blocks,
+// enough to take new chunks and large blocks.
+void scribble(kor_memory *m, std::vector<filled> &kept) {
+    for (filled &b : kept) std::memset(b.p, 0xee, b.n);
+    m->release(kept[0].p);
+    m->release(kept.back().p);  // a large block of the image
+    void *moved = m->reallocate(kept[kept.size() - 2].p, 50000);
+    std::memset(moved, 0xdd, 50000);
+    for (int i = 0; i < 3000; i++) std::memset(m->allocate(100), 0xcc, 100);
+    std::memset(m->allocate(70000), 0xbb, 70000);
+}
+
+}  // namespace
+
+TEST(ArenaImage, RestoringSetsEveryBlockBackAsItWasTaken) {
+    watched = {};
+    kor_arena_watch_returns(watch);
+    kor_arena *arena = kor_arena_new();
+    int owner = 0;
+    kor_memory *m = arena_memory_init(arena);
+    kor_memory *saved = kor_memory_bind(m);
+    std::vector<filled> kept = fill_some(m);
+    ASSERT_TRUE(kor_arena_take_image(arena, 0, &owner));
+    EXPECT_GT(kor_arena_image_bytes(arena, 0), size_t(100000));
+    void *next_small = nullptr;
+    for (int round = 0; round < 3; round++) {
+        scribble(m, kept);
+        ASSERT_EQ(kor_arena_restore_image(arena, 0), &owner);
+        ASSERT_EQ(arena_memory_resume(arena), m) << "one record for every run";
+        for (const filled &b : kept) EXPECT_TRUE(holds(b)) << b.n << " in round " << round;
+        // The free lists came back too: the same block is handed out first.
+        void *first = m->allocate(40);
+        if (round > 0) {
+            EXPECT_EQ(first, next_small);
+        }
+        next_small = first;
+    }
+    arena_memory_end(m);
+    kor_memory_bind(saved);
+    kor_arena_free(arena);
+    kor_arena_watch_returns(nullptr);
+    EXPECT_EQ(watched.bytes_left, 0u) << "the large blocks of each run go back cleared";
+}
+
+// Two images, and runs that start afresh between restores: each image comes
+// back whole, and freeing the arena gives everything back (under
+// AddressSanitizer, a block lost or given back twice shows here).
+TEST(ArenaImage, TwoSlotsSurviveRunsThatStartAfresh) {
+    kor_arena *arena = kor_arena_new();
+    kor_memory *m = arena_memory_init(arena);
+    kor_memory *saved = kor_memory_bind(m);
+    std::vector<filled> first = fill_some(m);
+    ASSERT_TRUE(kor_arena_take_image(arena, 0, &first));
+    std::vector<filled> second = fill_some(m);
+    ASSERT_TRUE(kor_arena_take_image(arena, 1, &second));
+    for (int round = 0; round < 2; round++) {
+        arena_memory_init(arena);  // a run from nothing carves the same chunks
+        for (int i = 0; i < 4000; i++) std::memset(m->allocate(120), 0xaa, 120);
+        std::memset(m->allocate(5000), 0xaa, 5000);
+        ASSERT_EQ(kor_arena_restore_image(arena, 0), &first);
+        for (const filled &b : first) EXPECT_TRUE(holds(b)) << "first image, " << b.n;
+        scribble(m, first);
+        ASSERT_EQ(kor_arena_restore_image(arena, 1), &second);
+        for (const filled &b : first) EXPECT_TRUE(holds(b)) << "under the second, " << b.n;
+        for (const filled &b : second) EXPECT_TRUE(holds(b)) << "second image, " << b.n;
+    }
+    arena_memory_end(m);
+    kor_memory_bind(saved);
+    kor_arena_free(arena);
+}
+
+TEST(ArenaImage, EmptyAndUnknownSlots) {
+    kor_arena *arena = kor_arena_new();
+    EXPECT_FALSE(kor_arena_has_image(arena, 0));
+    EXPECT_EQ(kor_arena_restore_image(arena, 0), nullptr);
+    EXPECT_FALSE(kor_arena_take_image(arena, 2, nullptr));
+    EXPECT_FALSE(kor_arena_take_image(arena, -1, nullptr));
+    EXPECT_EQ(kor_arena_restore_image(arena, 5), nullptr);
+    EXPECT_FALSE(kor_arena_take_image(nullptr, 0, nullptr));
+    EXPECT_EQ(kor_arena_image_bytes(arena, 1), 0u);
+    kor_arena_free(arena);
+}
