@@ -184,20 +184,17 @@ int ecp_double(lua_State *L) {
     return 1;
 }
 
-// The coordinates are read in affine form, to which the point is normalised in place.
-int ecp_get_x(lua_State *L) {
+// A coordinate, read in affine form, to which the point is normalised in place.
+template <kit::Fp kit::G1::*coordinate>
+int ecp_get_coordinate(lua_State *L) {
     ecp *p = ecp_arg(L, 1);
     points::normalise(p);
-    push_fp_to_big(L, p->val.x);
+    push_fp_to_big(L, p->val.*coordinate);
     return 1;
 }
 
-int ecp_get_y(lua_State *L) {
-    ecp *p = ecp_arg(L, 1);
-    points::normalise(p);
-    push_fp_to_big(L, p->val.y);
-    return 1;
-}
+constexpr auto ecp_get_x = ecp_get_coordinate<&kit::G1::x>;
+constexpr auto ecp_get_y = ecp_get_coordinate<&kit::G1::y>;
 
 const luaL_Reg class_functions[] = {
     {"new", lua_new_ecp},

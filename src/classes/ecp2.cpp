@@ -141,36 +141,19 @@ int ecp2_multipair(lua_State *L) {
     return 1;
 }
 
-// The stored (projective) coordinates, as they are: affine only after affine().
-int ecp2_get_xr(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c0);
+// A part of a stored (projective) coordinate, as it is: affine only after affine().
+template <kit::Fp2 kit::G2::*coordinate, kit::Fp kit::Fp2::*part>
+int ecp2_get_coordinate(lua_State *L) {
+    push_fp_to_big(L, (ecp2_arg(L, 1)->val.*coordinate).*part);
     return 1;
 }
 
-int ecp2_get_xi(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.x.c1);
-    return 1;
-}
-
-int ecp2_get_yr(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c0);
-    return 1;
-}
-
-int ecp2_get_yi(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.y.c1);
-    return 1;
-}
-
-int ecp2_get_zr(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c0);
-    return 1;
-}
-
-int ecp2_get_zi(lua_State *L) {
-    push_fp_to_big(L, ecp2_arg(L, 1)->val.z.c1);
-    return 1;
-}
+constexpr auto ecp2_get_xr = ecp2_get_coordinate<&kit::G2::x, &kit::Fp2::c0>;
+constexpr auto ecp2_get_xi = ecp2_get_coordinate<&kit::G2::x, &kit::Fp2::c1>;
+constexpr auto ecp2_get_yr = ecp2_get_coordinate<&kit::G2::y, &kit::Fp2::c0>;
+constexpr auto ecp2_get_yi = ecp2_get_coordinate<&kit::G2::y, &kit::Fp2::c1>;
+constexpr auto ecp2_get_zr = ecp2_get_coordinate<&kit::G2::z, &kit::Fp2::c0>;
+constexpr auto ecp2_get_zi = ecp2_get_coordinate<&kit::G2::z, &kit::Fp2::c1>;
 
 const luaL_Reg class_functions[] = {
     {"new", lua_new_ecp2},     {"generator", points::generator}, {"G", points::generator},
