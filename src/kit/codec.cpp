@@ -248,12 +248,47 @@ size_t base64_padding(const char *text, size_t len) {
     return declassified(static_cast<size_t>((last & 1) + (second & 1)));
 }
 
+#if defined(__SSE2__)
+// The high bits of sixteen lanes folded into the high bit of one byte, without a branch.
+inline uint8_t any_high_bit(__m128i lanes) {
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(lanes));  // at most 0xFFFF
+    return static_cast<uint8_t>(((0u - bits) >> 24) & 0x80);
+}
+
+// All ones in the lanes that hold a hexadecimal digit (either case).
+inline __m128i hex_digits_in(__m128i c) {
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    return _mm_or_si128(bytes_in(c, '0', 10), bytes_in(lower, 'a', 6));
+}
+
+// The values 0..15 of sixteen hexadecimal digits; lanes that hold none have the high bit set.
+inline __m128i hex_values(__m128i c) {
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i decimal = bytes_in(c, '0', 10), letter = bytes_in(lower, 'a', 6);
+    const __m128i value =
+        _mm_or_si128(offset_where(c, decimal, -'0'), offset_where(lower, letter, 10 - 'a'));
+    const __m128i refused = _mm_andnot_si128(_mm_or_si128(decimal, letter), _mm_set1_epi8(-1));
+    return _mm_or_si128(value, _mm_and_si128(refused, _mm_set1_epi8(static_cast<char>(0x80))));
+}
+#endif
+
 // True when every one of the len characters is of the alphabet (or, with pad_too, "="),
 // published.
 bool all_sextets(const char *text, size_t len, const alphabet &a, bool pad_too) {
     uint8_t refused = 0;
     const uint8_t pad = pad_too ? 0xFF : 0;
-    for (size_t i = 0; i < len; i++) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i refused16 = _mm_setzero_si128();
+    const __m128i pad16 = _mm_set1_epi8(static_cast<char>(pad));
+    for (; i + 16 <= len; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i padding = _mm_and_si128(bytes_are(c, '='), pad16);
+        refused16 = _mm_or_si128(refused16, _mm_andnot_si128(padding, sextet_values(c, a)));
+    }
+    refused = any_high_bit(refused16);
+#endif
+    for (; i < len; i++) {
         const auto c = static_cast<uint8_t>(text[i]);
         refused |= sextet_value(c, a) & ~(byte_is(c, '=') & pad);
     }
@@ -278,7 +313,24 @@ long hex2buf(void *dst, const char *text, size_t len) {
 
 bool hex_decode(uint8_t *out, const char *text, size_t n) {
     int32_t bad = 0;
-    for (size_t i = 0; i < n; i++) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen digits to eight bytes: each 16-bit lane holds a pair, the high digit in its low
+    // byte.
+    __m128i refused16 = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v =
+            hex_values(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 2 * i)));
+        refused16 = _mm_or_si128(refused16, v);
+        const __m128i pairs = _mm_and_si128(v, _mm_set1_epi8(15));
+        const __m128i bytes = _mm_or_si128(
+            _mm_slli_epi16(_mm_and_si128(pairs, _mm_set1_epi16(15)), 4), _mm_srli_epi16(pairs, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i),
+                         _mm_packus_epi16(bytes, _mm_setzero_si128()));
+    }
+    bad = -static_cast<int32_t>(any_high_bit(refused16) >> 7);
+#endif
+    for (; i < n; i++) {
         const int32_t high = hex_value(static_cast<unsigned char>(text[2 * i]));
         const int32_t low = hex_value(static_cast<unsigned char>(text[2 * i + 1]));
         bad |= high | low;
@@ -362,7 +414,15 @@ size_t is_hex(const char *text) {
 }
 size_t is_hex(const char *text, size_t len) {
     int32_t refused = 0;
-    for (size_t i = 0; i < len; i++) refused |= hex_value(static_cast<unsigned char>(text[i]));
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i valid16 = _mm_set1_epi8(-1);
+    for (; i + 16 <= len; i += 16)
+        valid16 = _mm_and_si128(
+            valid16, hex_digits_in(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i))));
+    refused = -static_cast<int32_t>(any_high_bit(_mm_xor_si128(valid16, _mm_set1_epi8(-1))) >> 7);
+#endif
+    for (; i < len; i++) refused |= hex_value(static_cast<unsigned char>(text[i]));
     return declassified(refused >= 0) ? len : 0;
 }
 

@@ -213,6 +213,41 @@ TEST(Recognisers, AnswerTheLengthOrZero) {
     EXPECT_EQ(is_base58("2g\0", 3), 0u);
 }
 
+// Every byte at every place of a text long enough for the recognisers and the hex decoder to
+// take sixteen characters at a time and finish one by one: the verdict is that of the
+// character sets alone, and a decoded digit has its value.
+TEST(Recognisers, JudgeEveryByteAtEveryPlaceOfALongText) {
+    const std::string hex_digits = "0123456789abcdefABCDEF";
+    const std::string base64_chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t len = 44;  // two blocks of sixteen and twelve characters one by one
+    for (size_t at = 0; at < len; at++) {
+        for (int c = 0; c < 256; c++) {
+            std::string hex(len, '0'), base64(len, 'Q');
+            hex[at] = base64[at] = static_cast<char>(c);
+            const bool digit = c != 0 && hex_digits.find(static_cast<char>(c)) != std::string::npos;
+            EXPECT_EQ(is_hex(hex.data(), len), digit ? len : 0) << at << " " << c;
+            uint8_t out[len / 2];
+            EXPECT_EQ(hex2buf(out, hex.data(), len), digit ? long(len / 2) : -1L) << at << " " << c;
+            if (digit) {
+                const auto value =
+                    static_cast<uint8_t>(std::stoi(std::string(1, char(c)), nullptr, 16));
+                EXPECT_EQ(out[at / 2], at % 2 ? value : uint8_t(value << 4)) << at << " " << c;
+            }
+            // The first four characters are not examined; "=" passes anywhere after them.
+            const bool sextet =
+                c != 0 &&
+                (base64_chars.find(static_cast<char>(c)) != std::string::npos || c == '=');
+            EXPECT_EQ(is_base64(base64.data(), len), at < 4 || sextet ? len : 0) << at << " " << c;
+            const bool url = c != 0 &&
+                             (base64_chars.find(static_cast<char>(c)) != std::string::npos ||
+                              c == '-' || c == '_') &&
+                             c != '+';
+            EXPECT_EQ(is_url64(base64.data(), len), url ? len : 0) << at << " " << c;
+        }
+    }
+}
+
 TEST(Binary, SkipsWhiteSpaceAndDropsAnIncompleteByte) {
     uint8_t out[4] = {};
     const char *text = "0100 0001 1";
