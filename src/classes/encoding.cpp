@@ -7,6 +7,7 @@
 #include "host/context.h"
 #include "host/log.h"
 #include "host/memory.h"
+#include "host/table_leaves.h"
 #include "kit/base58.h"
 #include "kit/codec.h"
 #include "kit/wipe.h"
@@ -78,11 +79,10 @@ const char *text_arg(lua_State *L, size_t *len, const char *expected) {
     return text;
 }
 
-int push_recognised(lua_State *L, size_t len, size_t minimum, const char *refusal) {
+bool recognised(lua_State *L, size_t len, size_t minimum, const char *refusal) {
     bool yes = len > 0 && len >= minimum;
     if (!yes) func(L, "%s", refusal);
-    lua_pushboolean(L, yes);
-    return 1;
+    return yes;
 }
 
 size_t recognised_base58(lua_State *L, const char *text, size_t len) {
@@ -112,38 +112,39 @@ int push_encoded(lua_State *L, size_t room, Encode encode) {
     return 1;
 }
 
-int o_is_hex(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "string expected");
-    return push_recognised(L, is_hex(text, len), 1, "string is not a valid hex sequence");
+// The recognisers' verdicts on a text whose work is counted.
+bool judged_hex(lua_State *L, const char *text, size_t len) {
+    return recognised(L, is_hex(text, len), 1, "string is not a valid hex sequence");
 }
 
-int o_is_base64(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "string expected");
-    return push_recognised(L, is_base64(text, len), 4, "string is not a valid base64 sequence");
+bool judged_base64(lua_State *L, const char *text, size_t len) {
+    return recognised(L, is_base64(text, len), 4, "string is not a valid base64 sequence");
 }
 
-int o_is_url64(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "string expected");
-    return push_recognised(L, is_url64(text, len), 3, "string is not a valid url64 sequence");
+bool judged_url64(lua_State *L, const char *text, size_t len) {
+    return recognised(L, is_url64(text, len), 3, "string is not a valid url64 sequence");
 }
 
-int o_is_base58(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "string expected");
-    return push_recognised(L, recognised_base58(L, text, len), 1,
-                           "string is not a valid base58 sequence");
+bool judged_base58(lua_State *L, const char *text, size_t len) {
+    return recognised(L, recognised_base58(L, text, len), 1,
+                      "string is not a valid base58 sequence");
 }
 
-int o_is_bin(lua_State *L) {
+bool judged_bin(lua_State *L, const char *text, size_t len) {
+    return recognised(L, is_bin(text, len), 1, "string is not a valid binary sequence");
+}
+
+template <bool (*Judge)(lua_State *, const char *, size_t)>
+int o_is(lua_State *L) {
     size_t len = 0;
     const char *text = text_arg(L, &len, "string expected");
-    return push_recognised(L, is_bin(text, len), 1, "string is not a valid binary sequence");
+    lua_pushboolean(L, Judge(L, text, len));
+    return 1;
 }
 
 // Refusals answer false after an error line instead of raising.
+void from_hex_text(lua_State *L, const char *text, size_t len);
+
 int o_from_hex(lua_State *L) {
     if (!lua_isstring(L, 1)) {
         error(L, "%s :: invalid argument", "from_hex");
@@ -151,6 +152,11 @@ int o_from_hex(lua_State *L) {
     }
     size_t len = 0;
     const char *text = lua_tolstring(L, 1, &len);
+    from_hex_text(L, text, len);
+    return 1;
+}
+
+void from_hex_text(lua_State *L, const char *text, size_t len) {
     // A text of the right shape is read once, checked as it is decoded; any other is only
     // recognised, for the message.
     if (len == 0 || len % 2 || len > static_cast<size_t>(MAX_OCTET)) {
@@ -162,35 +168,54 @@ int o_from_hex(lua_State *L) {
             error(L, "%s", "hex sequence has an odd number of digits");
         else
             error(L, "hex sequence too long: %u bytes", static_cast<unsigned>(digits / 2));
-        return push_false(L);
+        push_false(L);
+        return;
     }
     octet *o = o_new_bytes(L, len / 2);
     const long bytes = hex2buf(o->val, text, len);
     func(L, "hex string sequence length: %u", static_cast<unsigned>(bytes < 0 ? 0 : len));
     if (bytes < 0) {
         error(L, "%s :: string is not a valid hex sequence", "from_hex");
-        return push_false(L);
+        lua_pop(L, 1);
+        push_false(L);
+        return;
     }
     o->len = static_cast<int32_t>(bytes);
+}
+
+// The decoders that read their argument as a text, from the text on; the work of reading it
+// is counted before.
+template <void (*Decode)(lua_State *, const char *, size_t)>
+int o_from(lua_State *L, const char *expected) {
+    size_t len = 0;
+    const char *text = text_arg(L, &len, expected);
+    Decode(L, text, len);
     return 1;
 }
 
+template <void (*Decode)(lua_State *, const char *, size_t)>
+void counted_leaf(lua_State *L, const char *text, size_t len) {
+    kor_count_work(L, len / 1024);
+    Decode(L, text, len);
+}
+
+template <bool (*Judge)(lua_State *, const char *, size_t)>
+bool counted_verdict(lua_State *L, const char *text, size_t len) {
+    kor_count_work(L, len / 1024);
+    return Judge(L, text, len);
+}
+
 // One pass over the text, into an OCTET of exactly the decoded length.
-int o_from_base64(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "base64 string expected");
+void from_base64_text(lua_State *L, const char *text, size_t len) {
     const size_t bytes = base64_decoded_len(text, len);
     if (bytes == 0) lerror(L, "%s", "base64 string contains invalid characters");
     octet *o = o_new_bytes(L, bytes);
     if (base64_decode(o->val, text, len) < 0)
         lerror(L, "%s", "base64 string contains invalid characters");
     o->len = static_cast<int32_t>(bytes);
-    return 1;
 }
 
-int o_from_url64(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "url64 string expected");
+void from_url64_text(lua_State *L, const char *text, size_t len) {
     // A final group of one character holds six bits, no whole byte: the text was cut short.
     if (len % 4 == 1) {
         if (!is_url64(text, len)) lerror(L, "%s", "url64 string contains invalid characters");
@@ -202,14 +227,11 @@ int o_from_url64(lua_State *L) {
     const long bytes = U64decode(o->val, text, len);
     if (bytes < 0) lerror(L, "%s", "url64 string contains invalid characters");
     o->len = static_cast<int32_t>(bytes);
-    return 1;
 }
 
 // Every character gives at most one byte (a leading "1" exactly one), so the
 // text's length is room enough.
-int o_from_base58(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "base58 string expected");
+void from_base58_text(lua_State *L, const char *text, size_t len) {
     if (!recognised_base58(L, text, len))
         lerror(L, "%s", "base58 string contains invalid characters");
     kor_count_work(L, base58_work(len));
@@ -226,12 +248,9 @@ int o_from_base58(lua_State *L) {
                static_cast<unsigned>(len));
     }
     push_buffer_to_octet(L, work.data(), static_cast<int>(bytes));
-    return 1;
 }
 
-int o_from_bin(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "binary string sequence expected");
+void from_bin_text(lua_State *L, const char *text, size_t len) {
     size_t counted = is_bin(text, len);
     if (counted == 0 || counted > kMaxBinaryText) {
         error(L, "invalid binary sequence size: %u", static_cast<unsigned>(counted));
@@ -239,12 +258,9 @@ int o_from_bin(lua_State *L) {
     }
     octet *o = o_new_bytes(L, counted + 4);
     o->len = static_cast<int32_t>(bin_decode(o->val, text, len));
-    return 1;
 }
 
-int o_from_string(lua_State *L) {
-    size_t len = 0;
-    const char *text = text_arg(L, &len, "string expected");
+void from_string_text(lua_State *L, const char *text, size_t len) {
     size_t used = strnlen(text, len);
     // A text is never cut short at a zero byte: it is refused.
     if (used < len)
@@ -255,7 +271,37 @@ int o_from_string(lua_State *L) {
         lerror(L, "%s", "operation aborted");
     }
     push_buffer_to_octet(L, text, static_cast<int>(used));
-    return 1;
+}
+
+int o_is_hex(lua_State *L) {
+    return o_is<judged_hex>(L);
+}
+int o_is_base64(lua_State *L) {
+    return o_is<judged_base64>(L);
+}
+int o_is_url64(lua_State *L) {
+    return o_is<judged_url64>(L);
+}
+int o_is_base58(lua_State *L) {
+    return o_is<judged_base58>(L);
+}
+int o_is_bin(lua_State *L) {
+    return o_is<judged_bin>(L);
+}
+int o_from_base64(lua_State *L) {
+    return o_from<from_base64_text>(L, "base64 string expected");
+}
+int o_from_url64(lua_State *L) {
+    return o_from<from_url64_text>(L, "url64 string expected");
+}
+int o_from_base58(lua_State *L) {
+    return o_from<from_base58_text>(L, "base58 string expected");
+}
+int o_from_bin(lua_State *L) {
+    return o_from<from_bin_text>(L, "binary string sequence expected");
+}
+int o_from_string(lua_State *L) {
+    return o_from<from_string_text>(L, "string expected");
 }
 
 }  // namespace
@@ -268,30 +314,26 @@ void push_octet_to_hex_string(lua_State *L, const octet *o) {
     });
 }
 
-int o_to_hex(lua_State *L) {
-    push_octet_to_hex_string(L, o_arg(L, 1));
-    return 1;
+namespace {
+
+void to_hex_text(lua_State *L, const octet *o) {
+    push_octet_to_hex_string(L, o);
 }
 
-int o_to_base64(lua_State *L) {
-    const octet *o = o_arg(L, 1);
+void to_base64_text(lua_State *L, const octet *o) {
     if (o->len == 0) lerror(L, "%s", "base64 cannot encode an empty string");
     auto len = static_cast<size_t>(o->len);
-    return push_encoded(L, B64encoded_len(len),
-                        [&](char *p) { return base64_encode(p, o->val, len); });
+    push_encoded(L, B64encoded_len(len), [&](char *p) { return base64_encode(p, o->val, len); });
 }
 
-int o_to_url64(lua_State *L) {
-    const octet *o = o_arg(L, 1);
+void to_url64_text(lua_State *L, const octet *o) {
     if (o->len == 0) lerror(L, "%s", "url64 cannot encode an empty string");
     auto len = static_cast<size_t>(o->len);
-    return push_encoded(L, U64encoded_len(len) + 1,
-                        [&](char *p) { return U64encode(p, o->val, len); });
+    push_encoded(L, U64encoded_len(len) + 1, [&](char *p) { return U64encode(p, o->val, len); });
 }
 
 // Twice the byte count is room for any input of three bytes or more.
-int o_to_base58(lua_State *L) {
-    const octet *o = o_arg(L, 1);
+void to_base58_text(lua_State *L, const octet *o) {
     if (o->len == 0) lerror(L, "%s", "base58 cannot encode an empty string");
     if (o->len < 3) lerror(L, "%s", "base58 cannot encode octets smaller than 3 bytes");
     auto len = static_cast<size_t>(o->len);
@@ -306,22 +348,56 @@ int o_to_base58(lua_State *L) {
                                &text_len))
         lerror(L, "%s: base58 encoding failed", "to_base58");
     luaL_pushresultsize(&b, text_len);
-    return 1;
 }
 
-int o_to_string(lua_State *L) {
-    const octet *o = o_arg(L, 1);
+void to_string_text(lua_State *L, const octet *o) {
     lua_pushlstring(L, o->val, strnlen(o->val, static_cast<size_t>(o->len)));
-    return 1;
 }
 
-int o_to_bin(lua_State *L) {
-    const octet *o = o_arg(L, 1);
+void to_bin_text(lua_State *L, const octet *o) {
     auto len = static_cast<size_t>(o->len);
-    return push_encoded(L, 8 * len + 1, [&](char *p) {
+    push_encoded(L, 8 * len + 1, [&](char *p) {
         bin_encode(p, o->val, len);
         return 8 * len;
     });
+}
+
+template <void (*Encode)(lua_State *, const octet *)>
+int o_to(lua_State *L) {
+    Encode(L, o_arg(L, 1));
+    return 1;
+}
+
+// An OCTET leaf that o_arg takes as it is goes to the encoder directly, its bytes counted as
+// o_arg counts them; any other leaf is left to the class function.
+template <void (*Encode)(lua_State *, const octet *)>
+bool encoded_leaf(lua_State *L, int index) {
+    const octet *o = o_live(L, index);
+    if (!o) return false;
+    kor_count_work(L, static_cast<unsigned long long>(o->len) / 1024);
+    Encode(L, o);
+    return true;
+}
+
+}  // namespace
+
+int o_to_hex(lua_State *L) {
+    return o_to<to_hex_text>(L);
+}
+int o_to_base64(lua_State *L) {
+    return o_to<to_base64_text>(L);
+}
+int o_to_url64(lua_State *L) {
+    return o_to<to_url64_text>(L);
+}
+int o_to_base58(lua_State *L) {
+    return o_to<to_base58_text>(L);
+}
+int o_to_string(lua_State *L) {
+    return o_to<to_string_text>(L);
+}
+int o_to_bin(lua_State *L) {
+    return o_to<to_bin_text>(L);
 }
 
 const luaL_Reg octet_encoding_functions[] = {
@@ -352,4 +428,25 @@ const luaL_Reg octet_encoding_functions[] = {
     {"to_str", o_to_string},
     {"to_bin", o_to_bin},
     {nullptr, nullptr},
+};
+
+const kor_leaf_body octet_leaf_bodies[] = {
+    {o_is_hex, nullptr, counted_verdict<judged_hex>, nullptr},
+    {o_is_base64, nullptr, counted_verdict<judged_base64>, nullptr},
+    {o_is_url64, nullptr, counted_verdict<judged_url64>, nullptr},
+    {o_is_base58, nullptr, counted_verdict<judged_base58>, nullptr},
+    {o_is_bin, nullptr, counted_verdict<judged_bin>, nullptr},
+    {o_from_hex, from_hex_text, nullptr, nullptr},
+    {o_from_base64, counted_leaf<from_base64_text>, nullptr, nullptr},
+    {o_from_url64, counted_leaf<from_url64_text>, nullptr, nullptr},
+    {o_from_base58, counted_leaf<from_base58_text>, nullptr, nullptr},
+    {o_from_bin, counted_leaf<from_bin_text>, nullptr, nullptr},
+    {o_from_string, counted_leaf<from_string_text>, nullptr, nullptr},
+    {o_to_hex, nullptr, nullptr, encoded_leaf<to_hex_text>},
+    {o_to_base64, nullptr, nullptr, encoded_leaf<to_base64_text>},
+    {o_to_url64, nullptr, nullptr, encoded_leaf<to_url64_text>},
+    {o_to_base58, nullptr, nullptr, encoded_leaf<to_base58_text>},
+    {o_to_string, nullptr, nullptr, encoded_leaf<to_string_text>},
+    {o_to_bin, nullptr, nullptr, encoded_leaf<to_bin_text>},
+    {nullptr, nullptr, nullptr, nullptr},
 };

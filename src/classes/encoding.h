@@ -4,6 +4,7 @@
 
 struct lua_State;
 struct luaL_Reg;
+struct kor_leaf_body;
 
 // OCTET class functions: the is_*, from_* and to_* functions and their
 // aliases, ended by an empty entry.
@@ -17,3 +18,7 @@ int o_to_url64(lua_State *L);
 int o_to_base58(lua_State *L);
 int o_to_string(lua_State *L);
 int o_to_bin(lua_State *L);
+
+// The direct bodies of the recognisers, decoders and encoders, for the walks over table
+// leaves (host/table_leaves.h).
+extern const kor_leaf_body octet_leaf_bodies[];

@@ -15,6 +15,7 @@
 #include "host/memory.h"
 #include "host/random.h"
 #include "host/sandbox.h"
+#include "host/table_leaves.h"
 #include "kit/wipe.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -474,6 +475,12 @@ octet *o_arg(lua_State *L, int i) {
     conversion_error(L, index);
 }
 
+octet *o_live(lua_State *L, int index) {
+    octet *o = octet_test(L, index);
+    if (!o || !o->val || object_header_of(o)->state == object_state::destroyed) return nullptr;
+    return o;
+}
+
 octet *o_dup(lua_State *L, const octet *o) {
     if (!o || !o->val) lerror(L, "NULL variable in %s", "o_dup");
     const octet_view src = o_view(o);
@@ -493,5 +500,6 @@ octet *push_buffer_to_octet(lua_State *L, const char *bytes, int n) {
 int luaopen_octet(lua_State *L) {
     kor_add_class(L, "octet", class_functions, methods);
     luaL_setfuncs(L, octet_encoding_functions, 0);
+    kor_set_leaf_bodies(octet_leaf_bodies);
     return 1;
 }

@@ -44,6 +44,8 @@ octet *o_new_bytes(lua_State *L, size_t size);
 // A converted temporary takes the argument's slot, so it stays alive until the
 // calling native function returns and the stack top does not move.
 octet *o_arg(lua_State *L, int i);
+// The OCTET at index when o_arg takes it as it is, without a conversion or an error; else null.
+octet *o_live(lua_State *L, int index);
 // Pushes a copy of o with capacity o->len + 1.
 octet *o_dup(lua_State *L, const octet *o);
 // Pushes an OCTET of capacity n holding the n bytes.

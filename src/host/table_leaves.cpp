@@ -54,6 +54,54 @@ long long plain_leaves_of(const Table *t, int depth, long long &entries) {
     return leaves;
 }
 
+// Pushes an entry of a table, its key and its value.
+void push_entry(lua_State *L, const TValue *key, const TValue *value) {
+    setobj2s(L, L->top, key);
+    L->top++;
+    setobj2s(L, L->top, value);
+    L->top++;
+}
+
+// Visits the entries of the table at index in the order of next, each pushed as its key and
+// value for visit, which leaves them on top and answers whether to go on; they are popped
+// after it. The table is read afresh at each step: code that visit runs and that resizes it
+// cannot leave the walk reading freed memory. The caller makes room for two slots.
+template <typename Visit>
+bool each_entry(lua_State *L, int index, Visit visit) {
+    const auto *t = static_cast<const Table *>(lua_topointer(L, index));
+    for (unsigned i = 0; i < t->sizearray; i++) {
+        if (ttisnil(&t->array[i])) continue;
+        TValue key;
+        setivalue(&key, static_cast<lua_Integer>(i) + 1);
+        push_entry(L, &key, &t->array[i]);
+        if (!visit()) return false;
+        lua_pop(L, 2);
+    }
+    for (int i = 0; i < sizenode(t); i++) {
+        const Node *n = gnode(t, i);
+        if (ttisnil(gval(n))) continue;
+        push_entry(L, gkey(n), gval(n));
+        if (!visit()) return false;
+        lua_pop(L, 2);
+    }
+    return true;
+}
+
+const kor_leaf_body *known_bodies = nullptr;
+
+// The direct body of the function at index, or null.
+const kor_leaf_body *body_of(lua_State *L, int index) {
+    const lua_CFunction f = lua_tocfunction(L, index);
+    if (!f || !known_bodies) return nullptr;
+    for (const kor_leaf_body *b = known_bodies; b->function; b++)
+        if (b->function == f) return b;
+    return nullptr;
+}
+
+// Texts from this length on count work in the recognisers, which may raise the run's bound:
+// they are judged in protected mode, as the function itself is.
+constexpr size_t kCountedText = 1024;
+
 // The table argument, when it is plain; its leaves count as work.
 bool plain_argument(lua_State *L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -75,6 +123,7 @@ constexpr int kFailedPath = 4;
 struct check_walk {
     lua_State *L;
     bool has_verdict;
+    bool (*judge)(lua_State *L, const char *text, size_t len);  // the verdict's body, or null
     bool numbers;
     int keys[kMaxDepth + 2];  // stack slots of the keys down to the current leaf
 };
@@ -97,6 +146,11 @@ void refuse(check_walk &w, const char *kind, int depth) {
 bool text_passes(check_walk &w) {
     if (!w.has_verdict) return true;
     lua_State *L = w.L;
+    if (w.judge) {
+        size_t n = 0;
+        const char *text = lua_tolstring(L, -1, &n);
+        if (n < kCountedText) return w.judge(L, text, n);
+    }
     lua_pushvalue(L, kVerdict);
     lua_pushvalue(L, -2);
     if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
@@ -127,16 +181,12 @@ bool check_leaf(check_walk &w, int depth) {
 bool check_table(check_walk &w, int index, int depth) {
     lua_State *L = w.L;
     luaL_checkstack(L, 6, "table leaves");
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
+    return each_entry(L, index, [&] {
         w.keys[depth] = lua_gettop(L) - 1;
-        if (!check_leaf(w, depth)) {
-            lua_pop(L, 2);
-            return false;
-        }
-        lua_pop(L, 1);
-    }
-    return true;
+        if (check_leaf(w, depth)) return true;
+        lua_pop(L, 2);
+        return false;
+    });
 }
 
 int check_leaves(lua_State *L) {
@@ -148,7 +198,8 @@ int check_leaves(lua_State *L) {
     if (!lua_isnil(L, kVerdict)) luaL_checktype(L, kVerdict, LUA_TFUNCTION);
     lua_pushnil(L);
     lua_pushnil(L);
-    check_walk w{L, !lua_isnil(L, kVerdict), false, {}};
+    const kor_leaf_body *body = lua_isnil(L, kVerdict) ? nullptr : body_of(L, kVerdict);
+    check_walk w{L, !lua_isnil(L, kVerdict), body ? body->judge_text : nullptr, false, {}};
     if (!check_table(w, kCheckedTable, 0)) {
         lua_pushvalue(L, kFailedKind);
         lua_pushvalue(L, kFailedPath);
@@ -165,49 +216,74 @@ constexpr int kMappedTable = 1;
 constexpr int kLeafFunction = 2;
 constexpr int kZeroFunction = 3;
 
-void map_table(lua_State *L, int index);
+struct map_walk {
+    lua_State *L;
+    const kor_leaf_body *body;  // the leaf function's, or null
+    bool has_zero_function;
+};
+
+void map_table(map_walk &w, int index);
+
+// Pushes fun(value on top) for the function in slot fun, through the interpreter or through
+// its body.
+void push_called(map_walk &w, int fun, int type) {
+    lua_State *L = w.L;
+    const kor_leaf_body *body = fun == kLeafFunction ? w.body : nullptr;
+    if (body && type == LUA_TSTRING && body->from_text) {
+        size_t n = 0;
+        const char *text = lua_tolstring(L, -1, &n);
+        body->from_text(L, text, n);
+        return;
+    }
+    if (body && body->from_value && body->from_value(L, lua_gettop(L))) return;
+    lua_pushvalue(L, fun);
+    lua_pushvalue(L, -2);
+    lua_call(L, 1, 1);
+}
 
 // Pushes the conversion of the value on top.
-void push_mapped(lua_State *L) {
+void push_mapped(map_walk &w) {
+    lua_State *L = w.L;
     const int type = lua_type(L, -1);
     if (type == LUA_TNUMBER) {
         lua_pushvalue(L, -1);
         return;
     }
     if (type == LUA_TTABLE) {
-        map_table(L, lua_gettop(L));
+        map_table(w, lua_gettop(L));
         return;
     }
     int fun = kLeafFunction;
-    if (type == LUA_TSTRING && !lua_isnil(L, kZeroFunction)) {
+    if (type == LUA_TSTRING && w.has_zero_function) {
         size_t n = 0;
         const char *text = lua_tolstring(L, -1, &n);
         if (std::memchr(text, 0, n)) fun = kZeroFunction;
     }
-    lua_pushvalue(L, fun);
-    lua_pushvalue(L, -2);
-    lua_call(L, 1, 1);
+    push_called(w, fun, type);
 }
 
-// Pushes the converted copy of the table at index. Each entry is set as an
-// assignment sets it, an integer key through the array setter.
-void map_table(lua_State *L, int index) {
+// Pushes the converted copy of the table at index, each entry set as an assignment sets it.
+void map_table(map_walk &w, int index) {
+    lua_State *L = w.L;
     luaL_checkstack(L, 6, "table leaves");
     lua_newtable(L);
     const int copy = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        push_mapped(L);
-        if (lua_isinteger(L, -3)) {
-            lua_rawseti(L, copy, lua_tointeger(L, -3));
-            lua_pop(L, 1);
-            continue;
-        }
-        lua_replace(L, -2);
-        lua_pushvalue(L, -2);
+    each_entry(L, index, [&] {
+        push_mapped(w);
+        lua_pushvalue(L, -3);
         lua_insert(L, -2);
         lua_rawset(L, copy);
-    }
+        return true;
+    });
+}
+
+// The walk itself, called by map_leaves with the same arguments: the leaf functions and their
+// bodies then raise their errors from a function that native code called, so the errors carry
+// no position, as when the walk called each function through the interpreter.
+int map_walk_entry(lua_State *L) {
+    map_walk w{L, body_of(L, kLeafFunction), !lua_isnil(L, kZeroFunction)};
+    map_table(w, kMappedTable);
+    return 1;
 }
 
 int map_leaves(lua_State *L) {
@@ -218,7 +294,9 @@ int map_leaves(lua_State *L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    map_table(L, kMappedTable);
+    lua_pushcfunction(L, map_walk_entry);
+    lua_insert(L, 1);
+    if (lua_pcall(L, kZeroFunction, 1, 0) != LUA_OK) lua_error(L);
     return 1;
 }
 
@@ -245,8 +323,7 @@ bool mark_table(lua_State *L, int index, int depth) {
     lua_pushboolean(L, 1);
     lua_rawset(L, kMarks);
     unsigned long long entries = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
+    const bool whole = each_entry(L, index, [&] {
         const int type = lua_type(L, -1);
         entries++;
         if (type == LUA_TTABLE) {
@@ -259,8 +336,9 @@ bool mark_table(lua_State *L, int index, int depth) {
             lua_pushboolean(L, 1);
             lua_rawset(L, kMarks);
         }
-        lua_pop(L, 1);
-    }
+        return true;
+    });
+    if (!whole) return false;
     kor_count_work(L, entries);
     return true;
 }
@@ -290,6 +368,10 @@ int mark_objects(lua_State *L) {
 }
 
 }  // namespace
+
+void kor_set_leaf_bodies(const kor_leaf_body *bodies) {
+    known_bodies = bodies;
+}
 
 int kor_table_leaves(lua_State *L) {
     lua_pushcfunction(L, check_leaves);

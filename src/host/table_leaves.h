@@ -4,7 +4,28 @@
 // calls per leaf.
 #pragma once
 
+#include <cstddef>
+
 struct lua_State;
+typedef int (*lua_CFunction)(lua_State *L);
+
+// The direct body of a class function that converts or judges one leaf. A walk given such a
+// function calls its body on each leaf instead of calling the function through the
+// interpreter: the body does what the function does with that leaf as its one argument.
+struct kor_leaf_body {
+    lua_CFunction function;
+    // For a text leaf: pushes the function's result (decoders).
+    void (*from_text)(lua_State *L, const char *text, size_t len);
+    // For a text leaf: the function's verdict, pushing nothing (recognisers).
+    bool (*judge_text)(lua_State *L, const char *text, size_t len);
+    // For the leaf at index: pushes the function's result and answers true, or answers false
+    // and pushes nothing when the leaf is not one the body takes (encoders).
+    bool (*from_value)(lua_State *L, int index);
+};
+
+// The bodies the walks know, ended by an entry without a function; set by the class that owns
+// them when it opens.
+void kor_set_leaf_bodies(const kor_leaf_body *bodies);
 
 // Pushes the three walks, check, map and mark (below), and returns 3. They
 // answer false for a table they cannot read as the Lua walks do: one holding
