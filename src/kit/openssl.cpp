@@ -108,12 +108,13 @@ const EVP_CIPHER *fetched_cipher(aes_mode mode, size_t key_bytes) {
                                                    EVP_CIPHER_fetch(nullptr, names[m][k], nullptr));
 }
 
-// Feeds in to an encryption context; out == nullptr feeds additional authenticated data.
+// Feeds in to a cipher context of either direction; out == nullptr feeds additional
+// authenticated data.
 bool cipher_update(EVP_CIPHER_CTX *ctx, uint8_t *out, bytes_in in) {
     while (!in.empty()) {
         size_t piece = std::min(in.size(), kMaxPiece);
         int written = 0;
-        if (EVP_EncryptUpdate(ctx, out, &written, in.data(), static_cast<int>(piece)) != 1)
+        if (EVP_CipherUpdate(ctx, out, &written, in.data(), static_cast<int>(piece)) != 1)
             return false;
         if (out) out += written;
         in = in.subspan(piece);
@@ -252,8 +253,8 @@ bool gcm_check(bytes_in key, bytes_in iv) {
 }
 
 // GCM assembled from its parts: the keystream from a CTR context and the hash from ghash().
-// Decryption needs it to report the computed tag (OpenSSL keeps it to itself when decrypting),
-// and encryption needs it for ivs longer than the fused implementation takes.
+// Both directions need it for ivs longer than the fused implementation takes, and decryption
+// where OpenSSL's own does not report its tag (see fused_decrypt_checked).
 bool gcm_composed(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
                   uint8_t tag[gcm_tag_bytes], bool decrypting) {
     gcm_values v;
@@ -267,19 +268,65 @@ bool gcm_composed(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t 
     return true;
 }
 
+// A GCM context of the direction, keyed and with the iv set, the additional data fed.
+bool gcm_fused_start(EVP_CIPHER_CTX *ctx, bytes_in key, bytes_in iv, bytes_in aad, int encrypting) {
+    const EVP_CIPHER *cipher = fetched_cipher(aes_mode::gcm, key.size());
+    return ctx && cipher &&
+           EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypting) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()), nullptr) ==
+               1 &&
+           EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv.data(), encrypting) == 1 &&
+           cipher_update(ctx, nullptr, aad);
+}
+
+// The tag of what went through an encryption context.
+bool gcm_fused_tag(EVP_CIPHER_CTX *ctx, uint8_t tag[gcm_tag_bytes]) {
+    int written = 0;
+    uint8_t unused[aes_block_bytes];
+    return EVP_EncryptFinal_ex(ctx, unused, &written) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, gcm_tag_bytes, tag) == 1;
+}
+
 bool gcm_fused_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
                        uint8_t tag[gcm_tag_bytes]) {
     cipher_ctx ctx(EVP_CIPHER_CTX_new());
-    const EVP_CIPHER *cipher = fetched_cipher(aes_mode::gcm, key.size());
-    int written = 0;
-    uint8_t unused[aes_block_bytes];
-    return ctx && cipher && EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) == 1 &&
-           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()),
-                               nullptr) == 1 &&
-           EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv.data()) == 1 &&
-           cipher_update(ctx.get(), nullptr, aad) && cipher_update(ctx.get(), out, in) &&
-           EVP_EncryptFinal_ex(ctx.get(), unused, &written) == 1 &&
-           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, gcm_tag_bytes, tag) == 1;
+    return gcm_fused_start(ctx.get(), key, iv, aad, 1) && cipher_update(ctx.get(), out, in) &&
+           gcm_fused_tag(ctx.get(), tag);
+}
+
+// OpenSSL's decryption hashes the ciphertext in the same pass as it deciphers it, but gives
+// its tag only to be compared. Once the data is through, the context is turned to encryption
+// with neither key nor iv, which leaves its running hash as it is, and the tag of an
+// encryption context can be read: the tag of the additional data and the ciphertext.
+bool gcm_fused_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
+                       uint8_t tag[gcm_tag_bytes]) {
+    cipher_ctx ctx(EVP_CIPHER_CTX_new());
+    return gcm_fused_start(ctx.get(), key, iv, aad, 0) && cipher_update(ctx.get(), out, in) &&
+           EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nullptr, 1) == 1 &&
+           gcm_fused_tag(ctx.get(), tag);
+}
+
+// Turning a context's direction midway is not a promise of OpenSSL's interface, so the
+// process asks once whether this OpenSSL keeps it: a ciphertext that encryption made, with its
+// tag, must decrypt to the plaintext and give back the same tag. Several blocks and a partial
+// one, so that the bulk and the tail of both directions take part.
+bool fused_decrypt_checked() {
+    // Fixed probe values: nothing is protected with them.
+    static const uint8_t probe_key[32] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const uint8_t iv[kDirectIvBytes] = {9, 10, 11};
+    static const uint8_t aad[] = {12, 13, 14};
+    uint8_t plain[16 * 24 + 5], cipher[sizeof plain], back[sizeof plain];
+    for (size_t i = 0; i < sizeof plain; i++) plain[i] = static_cast<uint8_t>(i * 7);
+    uint8_t sealed[gcm_tag_bytes], computed[gcm_tag_bytes];
+    return gcm_fused_encrypt(probe_key, iv, aad, plain, cipher, sealed) &&
+           gcm_fused_decrypt(probe_key, iv, aad, cipher, back, computed) &&
+           std::memcmp(sealed, computed, gcm_tag_bytes) == 0 &&
+           std::memcmp(plain, back, sizeof plain) == 0;
+}
+
+bool fused_decrypt_usable() {
+    static const bool usable = fused_decrypt_checked();
+    return usable;
 }
 
 }  // namespace
@@ -481,6 +528,9 @@ bool openssl_gcm_encrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, u
 
 bool openssl_gcm_decrypt(bytes_in key, bytes_in iv, bytes_in aad, bytes_in in, uint8_t *out,
                          uint8_t tag[gcm_tag_bytes]) {
+    if (!gcm_check(key, iv)) return false;
+    if (iv.size() <= kFusedIvMax && fused_decrypt_usable())
+        return gcm_fused_decrypt(key, iv, aad, in, out, tag);
     return gcm_composed(key, iv, aad, in, out, tag, true);
 }
 

@@ -1,6 +1,7 @@
 // The AES block and AES-GCM of the OpenSSL adapter: FIPS 197 and the GCM test cases, then a
-// plain model of SP 800-38D for every iv length (the adapter composes GCM for long ivs and for
-// decryption, so both paths meet the model).
+// plain model of SP 800-38D for every iv length and for texts past the bulk boundaries (the
+// adapter runs OpenSSL's GCM for short ivs in both directions and composes it for long ones, so
+// every path meets the model).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -291,6 +292,58 @@ TEST(AesKit, GcmAgreesWithTheModelForAnyLengths) {
             EXPECT_EQ(hex(back), hex(plain));
             EXPECT_EQ(to_hex(computed, 16), to_hex(expected_tag, 16));
         }
+    }
+}
+
+// Texts long enough for the bulk of both directions (which run six blocks at a time and take
+// over from a few blocks on), around their boundaries and with a partial last block, the iv
+// direct and hashed.
+TEST(AesKit, GcmAgreesWithTheModelAcrossBulkBoundaries) {
+    SeededRng rng(0x6275);
+    SCOPED_TRACE(rng.trace());
+    const size_t text_lengths[] = {95, 96, 97, 191, 192, 193, 287, 288, 289, 1535, 3073, 16389};
+    const buffer key = random_buffer(rng, 32);
+    const GcmModel model(key);
+    for (size_t iv_size : {12, 60}) {
+        for (size_t text_size : text_lengths) {
+            const buffer iv = random_buffer(rng, iv_size), aad = random_buffer(rng, 13);
+            const buffer plain = random_buffer(rng, text_size);
+            SCOPED_TRACE("iv " + std::to_string(iv_size) + " text " + std::to_string(text_size));
+            buffer expected;
+            uint8_t expected_tag[16], computed[16];
+            model.seal(iv, aad, plain, expected, expected_tag);
+            buffer back(plain.size());
+            ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, expected, back.data(), computed));
+            EXPECT_EQ(back, plain);
+            EXPECT_EQ(to_hex(computed, 16), to_hex(expected_tag, 16));
+        }
+    }
+}
+
+// Large texts of odd sizes, the largest an OCTET holds included, in place and not: decryption
+// gives back the text and the tag that encryption made over the ciphertext; one changed byte at
+// the end changes the tag.
+TEST(AesKit, GcmLargeTextsRoundTrip) {
+    SeededRng rng(0x4c47);
+    SCOPED_TRACE(rng.trace());
+    const buffer key = random_buffer(rng, 32), iv = random_buffer(rng, 12);
+    const buffer aad = random_buffer(rng, 7);
+    for (size_t size : {size_t{1048576}, size_t{1048576 + 7}, size_t{4096000}}) {
+        SCOPED_TRACE(std::to_string(size));
+        const buffer plain = random_buffer(rng, size);
+        buffer cipher(size), back(size);
+        uint8_t sealed[16], computed[16];
+        ASSERT_TRUE(openssl_gcm_encrypt(key, iv, aad, plain, cipher.data(), sealed));
+        ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, back.data(), computed));
+        EXPECT_TRUE(back == plain);
+        EXPECT_EQ(to_hex(computed, 16), to_hex(sealed, 16));
+        buffer in_place = cipher;
+        ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, in_place, in_place.data(), computed));
+        EXPECT_TRUE(in_place == plain);
+        EXPECT_EQ(to_hex(computed, 16), to_hex(sealed, 16));
+        cipher.back() ^= 1;
+        ASSERT_TRUE(openssl_gcm_decrypt(key, iv, aad, cipher, back.data(), computed));
+        EXPECT_NE(to_hex(computed, 16), to_hex(sealed, 16));
     }
 }
 
