@@ -414,11 +414,12 @@ int o_len(lua_State *L) {
 }
 
 // The collector: overwrite the content with the runtime random table when wiping is on. The
-// buffer goes with the userdata, which the interpreter clears before releasing it.
+// buffer goes with the userdata, which the interpreter clears whole before releasing it, with
+// or without wiping (whatever a script does to this collector): that is the one clearing of
+// the content, not a second pass here over a block of up to four megabytes.
 int o_destroy(lua_State *L) {
     auto *o = octet_test(L, 1);
     if (!o || !object_collect(L, o, kOctetClass) || !o->val) return 0;
-    kor::kit::wipe_zero(o->val, static_cast<size_t>(o->max) + kSpareBytes);
     if (SETTINGS.memwipe)
         kor::kit::wipe_pattern(o->val, static_cast<size_t>(o->len), runtime_random256,
                                sizeof runtime_random256, kWipeOffset);
