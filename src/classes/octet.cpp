@@ -86,12 +86,14 @@ octet *new_octet(lua_State *L, long long size, long long written = 0) {
     }
     kor_count_work(L, static_cast<unsigned long long>(size) / 1024);
     kor_memory_make_room(L);
-    // The memory of a dead OCTET comes back a cycle late, once its finalizer has wiped it, and
-    // the collector's pause lets the heap double before each cycle: a script that makes and
-    // drops large OCTETs grew the heap by each (a 1 MiB cipher loop to 100 MB, every block on
-    // fresh pages). A large one reports four times its size to the pacer, which keeps such a
-    // loop within a few of its blocks, reused while they are warm.
-    if (size >= kPacedOctet) kor_memory_pace_collector(L, 4 * buffer_bytes(size));
+    // The memory of a dead OCTET comes back a cycle late, once its finalizer has run, and the
+    // collector's pause lets the heap double before each cycle: a script that makes and drops
+    // large OCTETs grew the heap by each (a 1 MiB cipher loop to 100 MB, every block on fresh
+    // pages). A large one reports eight times its size to the pacer, more than the pause leaves
+    // to a heap made mostly of such blocks: such a loop runs a cycle for each and keeps within
+    // three of its blocks, reused while they are warm (at four times, a cycle came every other
+    // block and six were in use, each a megabyte of fresh pages at first).
+    if (size >= kPacedOctet) kor_memory_pace_collector(L, 8 * buffer_bytes(size));
     lua_pushcfunction(L, push_octet_object);
     lua_pushinteger(L, static_cast<lua_Integer>(buffer_bytes(size)));
     lua_pushinteger(L, static_cast<lua_Integer>(written < 0 || written > size ? 0 : written));
