@@ -37,3 +37,12 @@ function fails_with(message, program, data, keys)
         error('expected "' .. message .. '", trace:\n' .. trace_text(), 2)
     end
 end
+
+-- Calls fn and checks that it raises an error whose text contains message (plain text, not a
+-- pattern); a failed check is raised at the caller's line.
+function fails(message, fn)
+    local ok, err = pcall(fn)
+    if ok or not string.find(tostring(err), message, 1, true) then
+        error('expected an error with "' .. message .. '", got: ' .. tostring(err), 2)
+    end
+end
