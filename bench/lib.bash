@@ -23,13 +23,22 @@ lua_must_run() { quiet "$korrin" -c debug=0 "$2" || { echo "$1 failed" >&2; exit
 # lower middle one of an even count).
 median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
-# wall_ns COMMAND...: the wall time of one run of COMMAND, in nanoseconds.
+# wall_ns COMMAND...: the wall time of one run of COMMAND, in nanoseconds (to
+# the microsecond), read from bash's own clock where it has one: a date
+# process would add its own start, most of a millisecond, to every short run.
 wall_ns() {
     local start end
-    start=$(date +%s%N)
+    if [ -z "${EPOCHREALTIME:-}" ]; then
+        start=$(date +%s%N)
+        "$@"
+        end=$(date +%s%N)
+        echo $((end - start))
+        return
+    fi
+    start=${EPOCHREALTIME//[^0-9]/}
     "$@"
-    end=$(date +%s%N)
-    echo $((end - start))
+    end=${EPOCHREALTIME//[^0-9]/}
+    echo $(((end - start) * 1000))
 }
 
 # median_ns COMMAND...: the median wall time of $runs runs of COMMAND.
