@@ -1,5 +1,6 @@
 #include "kit/wipe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kor::kit {
@@ -29,11 +30,15 @@ void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len,
         wipe_zero(p, n);
         return;
     }
+    // The pattern from its byte at offset to its end, then whole copies of it: a megabyte
+    // block is a few thousand copies rather than a million single stores.
     auto *bytes = static_cast<uint8_t *>(p);
     size_t at = offset % pattern_len;
-    for (size_t i = 0; i < n; i++) {
-        bytes[i] = pattern[at];
-        if (++at == pattern_len) at = 0;
+    for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(n - done, pattern_len - at);
+        std::memcpy(bytes + done, pattern + at, piece);
+        done += piece;
+        at = 0;
     }
     if (n) keep_stores(p);
 }

@@ -1,9 +1,11 @@
-// The kit's secret scalar operations leave no copy of the scalar, of its split parts or of its
-// signed digits on the stack once they return.
+// The pattern wipe writes the documented bytes and no others; the kit's secret scalar
+// operations leave no copy of the scalar, of its split parts or of its signed digits on the
+// stack once they return.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dead_stack.h"
 #include "kit/big384.h"
@@ -12,6 +14,7 @@
 #include "kit/pairing.h"
 #include "kit/point_ops.h"
 #include "kit/scalar.h"
+#include "kit/wipe.h"
 
 namespace {
 
@@ -70,6 +73,31 @@ bool any_part_held(const std::vector<char> &stack, const std::string &parts) {
         start = end + 1;
     }
     return false;
+}
+
+// Byte i takes pattern[(offset + i) % length]: within the first period, across its end, over
+// many periods, with an offset past the length, and with patterns of one and of three bytes.
+// The bytes around the wiped range keep their value.
+TEST(KitWipe, PatternWipeRepeatsThePatternFromTheOffset) {
+    struct pattern_case {
+        size_t n, pattern_len, offset;
+    };
+    const pattern_case cases[] = {
+        {0, 256, 11},   {5, 256, 11},    {245, 256, 11}, {246, 256, 11}, {1000, 256, 11},
+        {4099, 256, 0}, {700, 256, 300}, {9, 1, 4},      {10, 3, 2},
+    };
+    std::vector<uint8_t> pattern(256);
+    for (size_t i = 0; i < pattern.size(); i++) pattern[i] = static_cast<uint8_t>(i * 37 + 5);
+    for (const pattern_case &c : cases) {
+        SCOPED_TRACE("n " + std::to_string(c.n) + " length " + std::to_string(c.pattern_len) +
+                     " offset " + std::to_string(c.offset));
+        std::vector<uint8_t> area(c.n + 2, 0xEE);
+        kit::wipe_pattern(area.data() + 1, c.n, pattern.data(), c.pattern_len, c.offset);
+        EXPECT_EQ(0xEE, area.front());
+        EXPECT_EQ(0xEE, area.back());
+        for (size_t i = 0; i < c.n; i++)
+            ASSERT_EQ(pattern[(c.offset + i) % c.pattern_len], area[1 + i]) << "byte " << i;
+    }
 }
 
 TEST(KitWipe, ScalarMultiplicationsLeaveNoPartOfTheScalarOnTheStack) {
