@@ -11,12 +11,16 @@ source "$(dirname "$0")/lib.bash" "$@"
 runs=${RUNS:-5}
 scale=${SCALE:-1}
 
+# Both loops start with a key pair and a short encryption and decryption: what the first use of
+# each costs a process (OpenSSL's algorithm fetch: 7 M instructions, 0.8 ms) is start-up's, and
+# is left out of the figure per operation. The megabyte blocks the loop makes are its own.
 loop_setup=$(cat <<'LUA'
 local k = ECDH.keygen()
 local key, iv, header = OCTET.random(32), OCTET.random(12), OCTET.from_string('header')
 local text = OCTET.zero(1048576)
 local message = OCTET.from_string('a message to sign')
-local x = k
+local x = ECDH.aead_decrypt(key, ECDH.aead_encrypt(key, message, iv, header), iv, header)
+x = k
 LUA
 )
 
