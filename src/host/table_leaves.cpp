@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/bounds.h"
+#include "host/table_layout.h"
 #include "lauxlib.h"
 #include "lobject.h"
 #include "lstate.h"
@@ -262,19 +263,39 @@ void push_mapped(map_walk &w) {
     push_called(w, fun, type);
 }
 
-// Pushes the converted copy of the table at index, each entry set as an assignment sets it.
+// Entries gathered on the stack before their table is made; a larger table takes the rest
+// by assignment.
+constexpr int kGatheredEntries = 1 << 16;
+
+// Pushes the converted copy of the table at index, built as assigning its entries in the
+// order of next builds it. The converted entries are gathered on the stack and the copy is
+// made from them at once (host/table_layout.h).
 void map_table(map_walk &w, int index) {
     lua_State *L = w.L;
     luaL_checkstack(L, 6, "table leaves");
-    lua_newtable(L);
-    const int copy = lua_gettop(L);
+    int gathered = 0, copy = 0;
     each_entry(L, index, [&] {
         push_mapped(w);
+        if (copy) {
+            lua_pushvalue(L, -3);
+            lua_insert(L, -2);
+            lua_rawset(L, copy);
+            return true;
+        }
+        // The pair goes below the entry that next reads on from.
+        luaL_checkstack(L, 8, "table leaves");
         lua_pushvalue(L, -3);
-        lua_insert(L, -2);
-        lua_rawset(L, copy);
+        lua_insert(L, -4);
+        lua_insert(L, -3);
+        if (++gathered == kGatheredEntries) {
+            lua_rotate(L, -2 * gathered - 2, 2);  // the entry below the pairs
+            kor_push_assigned(L, gathered);
+            lua_insert(L, -3);
+            copy = lua_gettop(L) - 2;
+        }
         return true;
     });
+    if (!copy) kor_push_assigned(L, gathered);
 }
 
 // The walk itself, called by map_leaves with the same arguments: the leaf functions and their
