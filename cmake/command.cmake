@@ -40,10 +40,14 @@ if(KORRIN_LINKER_PACKS_RELOCATIONS)
     set(KORRIN_COMMAND_RELOCATIONS -Wl,-z,pack-relative-relocs)
 endif()
 
+# Each form has its own cached check result, so that switching the option
+# checks the form now asked for.
 if(KORRIN_COMMAND_PIE)
     set(KORRIN_COMMAND_STATIC -static-pie)
+    set(KORRIN_STATIC_CHECK KORRIN_STATIC_PIE_LINK_RUNS)
 else()
     set(KORRIN_COMMAND_STATIC -static -no-pie)
+    set(KORRIN_STATIC_CHECK KORRIN_STATIC_FIXED_LINK_RUNS)
 endif()
 
 # A static link can succeed and still give a program that does not start
@@ -67,11 +71,11 @@ int main() {
         return std::string(e.what()) == "static link" ? 0 : 1;
     }
 }
-]] KORRIN_STATIC_LINK_RUNS)
+]] ${KORRIN_STATIC_CHECK})
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_LIBRARIES)
 
-if(KORRIN_STATIC_LINK_RUNS)
+if(${KORRIN_STATIC_CHECK})
     target_link_options(korrin PRIVATE ${KORRIN_COMMAND_STATIC} ${KORRIN_COMMAND_RELOCATIONS})
 else()
     # Only the C library stays shared.
