@@ -33,6 +33,7 @@ int kor_lua_release_in_bulk(void) {
     return 0;
 }
 void kor_lua_match_step(lua_State *) {}
+void kor_lua_tracked_write(void) {}
 void kor_count_work(lua_State *, unsigned long long) {}
 int kor_lua_count_instructions(unsigned long long) {
     return 0;

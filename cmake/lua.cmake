@@ -6,8 +6,8 @@
 # collector counts the objects it finalizes, the loader of precompiled chunks
 # copies fields straight out of its buffer, every step of the pattern matcher
 # counts toward a run's instruction bound, finalizers keep the count hook of
-# that bound, and object keys hash and print
-# without their host address.
+# that bound, object keys hash and print without their host address, and
+# writes to the tables the heap guard found whole are noted.
 
 set(KORRIN_LUA_DIR ${CMAKE_BINARY_DIR}/lua)
 set(LUA_SRC ${KORRIN_LUA_DIR}/lua-5.3.6/src)
@@ -205,12 +205,44 @@ korrin_lua_replace(text lutf8lib.c
     "  n = (int)(pose -  posi) + 1;\n  kor_count_work(L, (unsigned long long)n);\n")
 file(WRITE ${KORRIN_LUA_DIR}/patched/lutf8lib.c "${KORRIN_WORK_DECL}${text}")
 
+# Writes to the tables of ACK as the heap guard last found them whole are
+# noted, so that the next guard walks only what a statement changed: such a
+# table carries bit 7 of its flags (a bit the metamethod cache leaves
+# unused), and a write to it, or a new metatable, clears the bit and tells
+# the host. A new table starts without it.
+set(KORRIN_TRACK_DECL "void kor_lua_tracked_write(void);\n#define KOR_TRACKED 0x80\n#define kor_note_write(t) ((t)->flags & KOR_TRACKED ? ((t)->flags &= (lu_byte)~KOR_TRACKED, kor_lua_tracked_write()) : (void)0)\n")
+set(KORRIN_FASTSET "#undef luaV_fastset\n#define luaV_fastset(L,t,k,slot,f,v) (!ttistable(t) ? (slot = NULL, 0) : (slot = f(hvalue(t), k), ttisnil(slot) ? 0 : (kor_note_write(hvalue(t)), luaC_barrierback(L, hvalue(t), v), setobj2t(L, cast(TValue *,slot), v), 1)))\n")
+file(READ ${KORRIN_LUA_DIR}/patched/ltable.c text)
+korrin_lua_replace(text ltable.c
+    "  t->flags = cast_byte(~0);"
+    "  t->flags = cast_byte(~KOR_TRACKED);")
+korrin_lua_replace(text ltable.c
+    "TValue *luaH_set (lua_State *L, Table *t, const TValue *key) {\n"
+    "TValue *luaH_set (lua_State *L, Table *t, const TValue *key) {\n  kor_note_write(t);\n")
+korrin_lua_replace(text ltable.c
+    "void luaH_setint (lua_State *L, Table *t, lua_Integer key, TValue *value) {\n"
+    "void luaH_setint (lua_State *L, Table *t, lua_Integer key, TValue *value) {\n  kor_note_write(t);\n")
+korrin_lua_replace(text ltable.c "#include \"ltable.h\"\n" "#include \"ltable.h\"\n${KORRIN_TRACK_DECL}")
+file(WRITE ${KORRIN_LUA_DIR}/patched/ltable.c "${text}")
+file(READ ${KORRIN_LUA_DIR}/patched/lvm.c text)
+korrin_lua_replace(text lvm.c "#include \"lvm.h\"\n" "#include \"lvm.h\"\n${KORRIN_TRACK_DECL}${KORRIN_FASTSET}")
+korrin_lua_replace(text lvm.c
+    "        setobj2t(L, cast(TValue *, slot), val);  /* set its new value */\n        invalidateTMcache(h);"
+    "        kor_note_write(h);\n        setobj2t(L, cast(TValue *, slot), val);  /* set its new value */\n        invalidateTMcache(h);")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lvm.c "${text}")
+file(READ ${LUA_SRC}/lapi.c text)
+korrin_lua_replace(text lapi.c "#include \"lvm.h\"\n" "#include \"lvm.h\"\n${KORRIN_TRACK_DECL}${KORRIN_FASTSET}")
+korrin_lua_replace(text lapi.c
+    "    case LUA_TTABLE: {\n      hvalue(obj)->metatable = mt;"
+    "    case LUA_TTABLE: {\n      kor_note_write(hvalue(obj));\n      hvalue(obj)->metatable = mt;")
+file(WRITE ${KORRIN_LUA_DIR}/patched/lapi.c "${text}")
+
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib|ltablib|lstring|lvm|lbaselib|ldo)$")
+    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lapi|lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib|ltablib|lstring|lvm|lbaselib|ldo)$")
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)

@@ -60,6 +60,11 @@ struct kor_context {
     // forgets them all at once (a runner's arena, without memory wiping).
     int32_t release_in_bulk;
     kor_arena *arena;  // the runner's arena the run allocates from, or none
+    // The heap guard's memory (see heap_guard.cpp): the table it last found
+    // whole with every table below it marked, or none; set when a marked
+    // table was written since.
+    const void *guard_root;
+    int32_t guard_changed;
     // Of a run started from an image: the memory in use after start-up, before
     // what the image loads ahead for the run, and the log lines of the start-up
     // that made the image, which the run gives again.

@@ -94,6 +94,11 @@ int kor_lua_release_in_bulk(void) {
     return Z && Z->release_in_bulk;
 }
 
+// A table the heap guard found whole was written: its next walk is whole.
+void kor_lua_tracked_write(void) {
+    if (Z) Z->guard_changed = 1;
+}
+
 void kor_lua_count_finalized(void) {
     kor_lua_finalized_objects++;
 }
