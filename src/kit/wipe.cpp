@@ -1,6 +1,7 @@
 #include "kit/wipe.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace kor::kit {
@@ -25,21 +26,48 @@ void wipe_zero(void *p, size_t n) {
     keep_stores(p);
 }
 
-void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len, size_t offset) {
-    if (pattern_len == 0) {
-        wipe_zero(p, n);
-        return;
+namespace {
+
+// True when the n bytes at p share a byte with the pattern (a block that holds the pattern itself,
+// as the record of a run that is being released does).
+bool overlaps(const uint8_t *p, size_t n, const uint8_t *pattern, size_t pattern_len) {
+    const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(pattern);
+    return a < b + pattern_len && b < a + n;
+}
+
+// One byte at a time, each read from the pattern as it stands when it is written.
+void pattern_bytes(uint8_t *bytes, size_t n, const uint8_t *pattern, size_t pattern_len,
+                   size_t at) {
+    for (size_t i = 0; i < n; i++) {
+        bytes[i] = pattern[at];
+        if (++at == pattern_len) at = 0;
     }
-    // The pattern from its byte at offset to its end, then whole copies of it: a megabyte
-    // block is a few thousand copies rather than a million single stores.
-    auto *bytes = static_cast<uint8_t *>(p);
-    size_t at = offset % pattern_len;
+}
+
+// The pattern from at to its end, then whole copies of it: a megabyte block is a few thousand
+// copies rather than a million single stores.
+void pattern_runs(uint8_t *bytes, size_t n, const uint8_t *pattern, size_t pattern_len, size_t at) {
     for (size_t done = 0; done < n;) {
         const size_t piece = std::min(n - done, pattern_len - at);
         std::memcpy(bytes + done, pattern + at, piece);
         done += piece;
         at = 0;
     }
+}
+
+}  // namespace
+
+void wipe_pattern(void *p, size_t n, const uint8_t *pattern, size_t pattern_len, size_t offset) {
+    if (pattern_len == 0) {
+        wipe_zero(p, n);
+        return;
+    }
+    auto *bytes = static_cast<uint8_t *>(p);
+    const size_t at = offset % pattern_len;
+    if (overlaps(bytes, n, pattern, pattern_len))
+        pattern_bytes(bytes, n, pattern, pattern_len, at);
+    else
+        pattern_runs(bytes, n, pattern, pattern_len, at);
     if (n) keep_stores(p);
 }
 

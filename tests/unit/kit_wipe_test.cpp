@@ -100,6 +100,23 @@ TEST(KitWipe, PatternWipeRepeatsThePatternFromTheOffset) {
     }
 }
 
+// A block that holds its own pattern (the record of a run being released holds the random
+// table) is overwritten one byte at a time from the pattern as it stands: the pattern's own
+// bytes are read before they are overwritten up to the point where the block reaches them.
+TEST(KitWipe, PatternWipeOfABlockHoldingItsPattern) {
+    std::vector<uint8_t> block(300);
+    for (size_t i = 0; i < block.size(); i++) block[i] = static_cast<uint8_t>(i * 11 + 1);
+    std::vector<uint8_t> expected = block;
+    const size_t pattern_at = 100, pattern_len = 50, offset = 3;
+    size_t at = offset;
+    for (size_t i = 0; i < expected.size(); i++) {
+        expected[i] = expected[pattern_at + at];
+        if (++at == pattern_len) at = 0;
+    }
+    kit::wipe_pattern(block.data(), block.size(), block.data() + pattern_at, pattern_len, offset);
+    EXPECT_EQ(expected, block);
+}
+
 TEST(KitWipe, ScalarMultiplicationsLeaveNoPartOfTheScalarOnTheStack) {
 #ifdef KOR_TEST_SANITIZED_STACK
     GTEST_SKIP() << "under AddressSanitizer frames carry redzones and locals live elsewhere";
