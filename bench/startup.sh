@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up cost of the command as a user meets it: an empty Lua run and a
 # one-line Korscript run, each a whole process, beside a process that does
-# nothing (true) as the floor of any start on the machine. For each: the
+# nothing (true) as the floor of any start on the machine and the command
+# printing its version, which starts and ends the process without a run
+# (loading, relocating and initialising the image). For each: the
 # median wall time of several runs, the page faults and user-space
 # instructions perf counts (when perf is installed and the machine exposes
 # the counter) and the instructions callgrind counts. A page first touched
@@ -26,9 +28,10 @@ perf_count() {
 }
 
 printf '  %-20s %10s %8s %14s %14s\n' run 'wall ms' faults 'perf instr' callgrind
-for name in floor empty one; do
+for name in floor version empty one; do
     case $name in
         floor) label='true (a process)' run=("$(type -P true)") ;;
+        version) label='korrin -v (no run)' run=("$korrin" -v) ;;
         empty) label='empty Lua' run=("$korrin" -c debug=0 "$work/empty.lua") ;;
         one) label='one-line Korscript' run=("$korrin" -c debug=0 -z "$work/one.kor") ;;
     esac
