@@ -16,6 +16,7 @@
 #include "classes/codec_path.h"
 #include "classes/lua_buffer.h"
 #include "host/bounds.h"
+#include "host/table_layout.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -801,28 +802,78 @@ size_t decode_array(decoder &d, size_t pos, int depth) {
     }
 }
 
-// Whether the key on top is already in the result, or among the keys whose value was null.
-bool seen_key(lua_State *L, int result, int null_keys) {
-    lua_pushvalue(L, -1);
-    bool seen = lua_rawget(L, result) != LUA_TNIL;
-    lua_pop(L, 1);
-    if (seen || !null_keys) return seen;
-    lua_pushvalue(L, -1);
-    seen = lua_rawget(L, null_keys) != LUA_TNIL;
-    lua_pop(L, 1);
-    return seen;
-}
+// Objects of up to this many keys are built at once from their pairs on the stack; a larger
+// one takes the rest by assignment.
+constexpr int kGatheredKeys = 1 << 16;
+
+// The pairs of an object read so far: gathered on the stack (host/table_layout.h), or once
+// there are many, assigned to the table they made. Keys whose value is null are absent
+// from the result, so they are kept apart, in a table below the pairs.
+struct object_entries {
+    lua_State *L;
+    int null_keys;
+    kor_text_table pairs;
+    int result = 0;
+    bool has_null_keys = false;
+
+    explicit object_entries(lua_State *L_)
+        : L(L_), null_keys(push_slot(L_)), pairs(L_, null_keys + 1) {}
+    static int push_slot(lua_State *L) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+
+    // Whether the key on top was read before.
+    bool seen() {
+        bool seen = false;
+        if (result) {
+            lua_pushvalue(L, -1);
+            seen = lua_rawget(L, result) != LUA_TNIL;
+            lua_pop(L, 1);
+        } else {
+            seen = pairs.has(-1);
+        }
+        if (seen || !has_null_keys) return seen;
+        lua_pushvalue(L, -1);
+        seen = lua_rawget(L, null_keys) != LUA_TNIL;
+        lua_pop(L, 1);
+        return seen;
+    }
+
+    // The key and the value on top join the object.
+    void add() {
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            if (!has_null_keys) {
+                lua_newtable(L);
+                lua_replace(L, null_keys);
+                has_null_keys = true;
+            }
+            lua_pushboolean(L, 1);
+            lua_rawset(L, null_keys);
+        } else if (result) {
+            lua_rawset(L, result);
+        } else {
+            pairs.add();
+            if (pairs.count() == kGatheredKeys) {
+                pairs.push();
+                result = lua_gettop(L);
+            }
+        }
+    }
+
+    // Leaves the object alone on top, where the slot of the null keys was.
+    void finish() {
+        if (!result) pairs.push();
+        lua_remove(L, null_keys);
+    }
+};
 
 // A key may appear once in an object: readers that keep the first of two and readers that
-// keep the last would otherwise see different documents. Keys whose value is null are absent
-// from the result, so they are kept apart, in a table below the result.
+// keep the last would otherwise see different documents.
 size_t decode_object(decoder &d, size_t pos, int depth) {
     lua_State *L = d.L;
-    lua_pushnil(L);  // the slot of the null keys, made when one appears
-    int null_keys = lua_gettop(L);
-    lua_newtable(L);
-    int result = lua_gettop(L);
-    bool has_null_keys = false;
+    object_entries entries(L);
     pos++;
     for (;;) {
         pos = skip_space(d, pos);
@@ -834,31 +885,20 @@ size_t decode_object(decoder &d, size_t pos, int depth) {
         if (c != '"') fail_at(d, pos + 1, "expected string for key");
         size_t key_pos = pos;
         pos = decode_string(d, pos);
-        if (seen_key(L, result, has_null_keys ? null_keys : 0)) {
+        if (entries.seen()) {
             push_quoted_word(L, "duplicate key '", lua_tostring(L, -1), lua_rawlen(L, -1), "'");
             fail_with_top(d, key_pos + 1);
         }
         pos = skip_space(d, pos);
         if (byte_at(d, pos) != ':') fail_at(d, pos + 1, "expected ':' after key");
         pos = decode_value(d, skip_space(d, pos + 1), depth);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            if (!has_null_keys) {
-                lua_newtable(L);
-                lua_replace(L, null_keys);
-                has_null_keys = true;
-            }
-            lua_pushboolean(L, 1);
-            lua_rawset(L, null_keys);
-        } else {
-            lua_rawset(L, result);
-        }
+        entries.add();
         pos = skip_space(d, pos);
         c = byte_at(d, pos++);
         if (c == '}') break;
         if (c != ',') fail_at(d, pos + 1, "expected '}' or ','");
     }
-    lua_remove(L, null_keys);
+    entries.finish();
     return pos;
 }
 

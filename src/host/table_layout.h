@@ -6,9 +6,50 @@
 // assignments grow the table as they would have.
 #pragma once
 
+#include <cstddef>
+
 struct lua_State;
 
 // Pops the n pairs on top of the stack (a key, then its value; no key twice, no nil key or
 // value) and pushes the table that assigning them in that order to an empty table builds.
 // The caller makes room for three more slots.
 void kor_push_assigned(lua_State *L, int n);
+
+// The same, pair by pair, for pairs of text keys that arrive one at a time. The pairs lie on
+// the stack from slot first on, one after the other; each is added once it is there, and
+// push pops them all and pushes the table.
+class kor_text_table {
+   public:
+    kor_text_table(lua_State *L, int first);
+    ~kor_text_table();
+    kor_text_table(const kor_text_table &) = delete;
+    kor_text_table &operator=(const kor_text_table &) = delete;
+
+    // Whether the table holds the text at index as a key.
+    bool has(int index) const;
+    // The next pair joins the table (its key a text not in it yet).
+    void add();
+    int count() const { return count_; }
+    void push();
+
+   private:
+    static constexpr unsigned kInline = 16;  // nodes of a small table, worked out in place
+    void insert(int entry);
+    void grow();
+    unsigned main_position(int entry) const;
+    bool same_key(int entry, int index) const;
+    int free_node();
+
+    lua_State *L_;
+    int first_;                   // stack slot of the first pair
+    int count_ = 0;               // pairs added
+    unsigned *hashes_ = nullptr;  // of each pair's key
+    size_t hash_room_ = 0;
+    int *key_ = nullptr;   // per node: the pair in it, or -1
+    int *next_ = nullptr;  // per node: the offset to the next node of its chain
+    unsigned size_ = 0;    // nodes; 0 while the table has only the shared empty node
+    unsigned lastfree_ = 0;
+    unsigned placed_ = 0;         // keys in the nodes
+    int inline_[2][2 * kInline];  // the keys and chains of two generations of a small table
+    unsigned inline_hashes_[kInline];
+};

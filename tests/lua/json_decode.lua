@@ -197,3 +197,29 @@ for at = 0, 16 do
     local ok = pcall(JSON.raw_decode, '["' .. head .. '\n' .. tail .. '"]')
     assert(not ok, 'a raw line feed at ' .. at .. ' is refused')
 end
+
+-- A decoded object is laid out as assigning its keys in the document's order lays it out:
+-- next visits them in the same order, also after more keys are assigned. Objects around
+-- every doubling, with long keys, null values and more keys than the decoder gathers at once;
+-- a key met twice is refused wherever it comes.
+local function order(t)
+    local keys = {}
+    for k in next, t do keys[#keys + 1] = tostring(k) end
+    return table.concat(keys, ',')
+end
+for _, n in ipairs({ 1, 2, 3, 5, 8, 9, 17, 64, 65, 300, 70000 }) do
+    local parts, assigned = {}, {}
+    for i = 1, n do
+        local key = 'k' .. (i * 7919 % 100003) .. string.rep('x', i % 50)
+        local null = i % 7 == 0
+        parts[#parts + 1] = '"' .. key .. '":' .. (null and 'null' or tostring(i))
+        if not null then assigned[key] = i end
+    end
+    local decoded = JSON.raw_decode('{' .. table.concat(parts, ',') .. '}')
+    assert(order(decoded) == order(assigned), n .. ' keys')
+    for k = 1, 20 do decoded['later' .. k], assigned['later' .. k] = k, k end
+    assert(order(decoded) == order(assigned), n .. ' keys, then more')
+    parts[#parts + 1] = parts[n]
+    ok, err = pcall(JSON.raw_decode, '{' .. table.concat(parts, ',') .. '}')
+    assert(not ok and err:find("duplicate key '", 1, true), n .. ' keys: ' .. tostring(err))
+end
