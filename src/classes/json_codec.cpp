@@ -326,18 +326,6 @@ void append_array(encoder &e, int t) {
     e.out.push(']');
 }
 
-bool has_class_key(lua_State *L, int t) {
-    lua_pushnil(L);
-    while (lua_next(L, t)) {
-        lua_pop(L, 1);
-        if (lua_type(L, -1) == LUA_TUSERDATA) {
-            lua_pop(L, 1);
-            return true;
-        }
-    }
-    return false;
-}
-
 // Class values used as keys become their exported texts before the keys are sorted: pushes
 // a copy of the table at t with its keys converted and returns its index.
 int push_with_converted_keys(encoder &e, int t) {
@@ -388,22 +376,55 @@ bool key_before(const key_text &a, const key_text &b) {
     return order != 0 ? order < 0 : a.length < b.length;
 }
 
+// The keys of an object as they are written: up to 32 on the stack, more in run memory.
+class key_list {
+   public:
+    explicit key_list(lua_State *L) : storage_(L) {}
+    void add(const key_text &key) {
+        if (count_ < kFew) {
+            few_[count_++] = key;
+            return;
+        }
+        if (count_ == kFew) storage_.append(reinterpret_cast<const char *>(few_), sizeof few_);
+        storage_.append(reinterpret_cast<const char *>(&key), sizeof key);
+        count_++;
+    }
+    key_text *keys() {
+        return count_ <= kFew ? few_
+                              : reinterpret_cast<key_text *>(const_cast<char *>(storage_.data()));
+    }
+    size_t count() const { return count_; }
+    void clear() {
+        count_ = 0;
+        storage_.clear();
+    }
+
+   private:
+    static constexpr size_t kFew = 32;
+    key_text few_[kFew];
+    size_t count_ = 0;
+    lua_buffer storage_;
+};
+
 // Appends the keys of the table at t to the anchor sequence, which keeps them alive
-// whatever a conversion function does to the table; returns how many there are, and in
-// all_text whether each is a text.
-lua_Integer anchor_keys(encoder &e, int t, bool &all_text) {
+// whatever a conversion function does to the table, and to the list with their texts;
+// answers in all_text whether each is a text, and in class_key whether one is a class value.
+void anchor_keys(encoder &e, int t, key_list &keys, bool &all_text, bool &class_key) {
     lua_State *L = e.L;
-    lua_Integer count = 0;
     all_text = true;
+    class_key = false;
     lua_pushnil(L);
     while (lua_next(L, t)) {
         lua_pop(L, 1);
-        if (lua_type(L, -1) != LUA_TSTRING) all_text = false;
+        const int type = lua_type(L, -1);
+        if (type != LUA_TSTRING) all_text = false;
+        if (type == LUA_TUSERDATA) class_key = true;
+        size_t n = 0;
+        const char *text = type == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
         lua_pushvalue(L, -1);
-        lua_rawseti(L, e.anchor, e.anchored + ++count);
+        lua_rawseti(L, e.anchor, ++e.anchored);
+        keys.add({text, n, e.anchored});
     }
-    e.anchored += count;
-    return count;
 }
 
 void release_keys(encoder &e, lua_Integer first) {
@@ -414,32 +435,24 @@ void release_keys(encoder &e, lua_Integer first) {
     e.anchored = first - 1;
 }
 
-// The keys from slot first on, in byte order.
-void sort_keys(encoder &e, key_text *order, lua_Integer first, lua_Integer count) {
-    for (lua_Integer i = 0; i < count; i++) {
-        lua_rawgeti(e.L, e.anchor, first + i);
-        size_t n = 0;
-        const char *text = lua_tolstring(e.L, -1, &n);
-        order[i] = {text, n, first + i};
-        lua_pop(e.L, 1);
-    }
-    std::sort(order, order + count, key_before);
-}
-
 void append_object(encoder &e, int t) {
     lua_State *L = e.L;
     int top = lua_gettop(L);
-    if (e.convert && has_class_key(L, t)) t = push_with_converted_keys(e, t);
     lua_Integer first = e.anchored + 1;
-    bool all_text = true;
-    lua_Integer count = anchor_keys(e, t, all_text);
+    bool all_text = true, class_key = false;
+    key_list keys(L);
+    anchor_keys(e, t, keys, all_text, class_key);
+    if (e.convert && class_key) {
+        // Class values used as keys become their exported texts before the keys are sorted.
+        release_keys(e, first);
+        keys.clear();
+        t = push_with_converted_keys(e, t);
+        anchor_keys(e, t, keys, all_text, class_key);
+    }
+    const auto count = static_cast<lua_Integer>(keys.count());
     if (!all_text) refuse_keys(e, first, count);
-    key_text few[32];
-    lua_buffer storage(L);
-    key_text *order =
-        count <= 32 ? few
-                    : static_cast<key_text *>(storage.reserve(sizeof(key_text) * size_t(count)));
-    sort_keys(e, order, first, count);
+    key_text *order = keys.keys();
+    std::sort(order, order + count, key_before);
     e.out.push('{');
     for (lua_Integer i = 0; i < count; i++) {
         if (i > 0) e.out.push(',');

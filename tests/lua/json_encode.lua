@@ -113,6 +113,15 @@ local bytes = O.from_hex("010203")
 local with_classes = { a = bytes, list = { bytes, { deep = bytes } }, n = 1 }
 assert(JSON.encode(with_classes) == '{"a":"AQID","list":["AQID",{"deep":"AQID"}],"n":1}')
 assert(JSON.encode({ [bytes] = 1 }) == '{"AQID":1}', "class key")
+-- More keys than fit the encoder's short list, one of them a class value, sorted as texts.
+local many, written = { [bytes] = 0 }, { 'AQID' }
+for i = 1, 40 do
+    many['k' .. i] = i
+    written[#written + 1] = 'k' .. i
+end
+table.sort(written)
+for i, key in ipairs(written) do written[i] = '"' .. key .. '":' .. (key == 'AQID' and 0 or key:sub(2)) end
+assert(JSON.encode(many) == '{' .. table.concat(written, ',') .. '}', "many keys and a class key")
 assert(JSON.encode({ big = BIG.new(O.from_hex("ff")) }) == '{"big":"/w=="}', "BIG value")
 
 local saved = CONF.output.encoding
