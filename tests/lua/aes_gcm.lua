@@ -82,3 +82,18 @@ for _, f in ipairs(decrypts) do
     end
     fails('failed implicit conversion', f, key, cipher, iv, header, '')
 end
+
+-- Large texts of odd sizes, up to the largest whose output (the text and 16 bytes more) an OCTET
+-- holds: the tag decryption computes is the one encryption made, the checked form accepts it,
+-- and a change to the last byte changes it.
+for _, size in ipairs({1048576 + 3, 4096000 - 16}) do
+    local k, v = O.random(32), O.random(12)
+    local text = O.random(size)
+    local c, t = ECDH.aead_encrypt(k, text, v, header)
+    assert(#c == size and c ~= text, size .. ': ciphertext')
+    local back, computed = ECDH.aead_decrypt(k, c, v, header)
+    assert(back == text and computed == t, size .. ': decryption')
+    assert(AES.gcm_decrypt(k, c, v, header, t) == text, size .. ': checked decryption')
+    local changed = O.xor(c, O.zero(size - 1) .. hex('01'))
+    assert(select(2, ECDH.aead_decrypt(k, changed, v, header)) ~= t, size .. ': changed tag')
+end
