@@ -6,6 +6,16 @@
 
 namespace kor::kit {
 
+#ifdef KOR_KIT_X86_64_KERNELS
+const FpX86Constants kor_fp_x86_constants = {
+    {fp_internal::P[0], fp_internal::P[1], fp_internal::P[2], fp_internal::P[3], fp_internal::P[4],
+     fp_internal::P[5]},
+    fp_internal::kInv,
+    fp_internal::kPTopReciprocal,
+    0,
+};
+#endif
+
 namespace {
 
 using fp_internal::N;

@@ -6,8 +6,9 @@
 //
 // The hot primitives are inline and constexpr so that the kit's derived constants (Frobenius
 // coefficients, endomorphism constants) are computed at compile time from the curve table. At run
-// time on x86-64, addition and subtraction, and multiplication on processors with BMI2 and ADX,
-// run as the fixed instruction sequences of fp_x86.h; elsewhere the portable code below runs.
+// time on x86-64, addition and subtraction run as the fixed instruction sequences of fp_x86.h, and
+// the multiplications on processors with BMI2 and ADX as the kernels of fp_x86.S; elsewhere the
+// portable code below runs.
 #pragma once
 
 #include <array>
@@ -230,10 +231,10 @@ constexpr Fp mul_small_portable(const Fp &a, uint64_t k) {
 }  // namespace fp_internal
 
 // k·a for a small public constant k < 256, as above; on x86-64 the same steps as one fixed
-// instruction sequence (fp_x86::mul_small).
+// instruction sequence (kor_fp_x86_mul_small).
 constexpr Fp fp_mul_small(const Fp &a, uint64_t k) {
 #ifdef KOR_KIT_X86_64
-    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mul_small(a.limb, k);
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return kor_fp_x86_mul_small(a.limb, k);
 #endif
     return fp_internal::mul_small_portable(a, k);
 }
@@ -262,7 +263,7 @@ Fp mont_mul_halves(const Fp &a, const Fp &b);
 [[gnu::always_inline]] constexpr Fp fp_mul(const Fp &a, const Fp &b) {
     if (std::is_constant_evaluated()) return fp_internal::mont_mul(a, b);
 #ifdef KOR_KIT_X86_64
-    if (fp_x86::kHaveMulx) return fp_x86::mont_mul(a.limb, b.limb);
+    if (fp_x86::kHaveMulx) return kor_fp_x86_mont_mul(a.limb, b.limb);
 #endif
     return fp_internal::mont_mul_runtime(a, b);
 }
@@ -271,55 +272,28 @@ Fp mont_mul_halves(const Fp &a, const Fp &b);
 // reduction), otherwise as a·a.
 [[gnu::always_inline]] constexpr Fp fp_sqr(const Fp &a) {
 #ifdef KOR_KIT_X86_64
-    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp_x86::mont_sqr(a.limb);
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return kor_fp_x86_mont_sqr(a.limb);
 #endif
     return fp_mul(a, a);
 }
 
-#ifdef KOR_KIT_X86_64
-namespace fp_internal {
-// a·b + c·d and a·b − c·d with one reduction: a·b + c·d < 2p² < p·2^384, and a·b − c·d lies in
-// (−p², p²), lifted by p·2^384 (p added to the upper six limbs, the carry out cancelling the
-// borrow) when negative; both are then below p·2^384, where fp_x86::redc returns the canonical
-// value. Fixed instruction sequences.
-[[gnu::noinline]] inline Fp mul_add_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
-    uint64_t t[12], u[12];
-    fp_x86::mul_wide(t, a.limb, b.limb);
-    fp_x86::mul_wide(u, c.limb, d.limb);
-    limbs_add<12>(t, t, u);
-    Fp r;
-    fp_x86::redc(r.limb, t);
-    return r;
-}
-
-[[gnu::noinline]] inline Fp mul_sub_wide(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
-    uint64_t t[12], u[12], p_masked[N];
-    fp_x86::mul_wide(t, a.limb, b.limb);
-    fp_x86::mul_wide(u, c.limb, d.limb);
-    const uint64_t negative = limb_mask(limbs_sub<12>(t, t, u));
-    for (int j = 0; j < N; ++j) p_masked[j] = P[j] & negative;
-    limbs_add<N>(t + N, t + N, p_masked);
-    Fp r;
-    fp_x86::redc(r.limb, t);
-    return r;
-}
-}  // namespace fp_internal
-#endif
-
-// a·b + c·d, reduced once where the wide kernels run.
+// a·b + c·d, reduced once where the wide kernels run: a·b + c·d < 2p² < p·2^384, the bound under
+// which their reduction returns the canonical value.
 constexpr Fp fp_mul_add(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
 #ifdef KOR_KIT_X86_64
     if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
-        return fp_internal::mul_add_wide(a, b, c, d);
+        return kor_fp_x86_mul_add(a.limb, b.limb, c.limb, d.limb);
 #endif
     return fp_add(fp_mul(a, b), fp_mul(c, d));
 }
 
-// a·b − c·d, reduced once where the wide kernels run.
+// a·b − c·d, reduced once where the wide kernels run: the difference lies in (−p², p²) and is
+// lifted by p·2^384 (p added to the upper six limbs, the carry out cancelling the borrow) when
+// negative, which brings it below p·2^384 without changing it modulo p.
 constexpr Fp fp_mul_sub(const Fp &a, const Fp &b, const Fp &c, const Fp &d) {
 #ifdef KOR_KIT_X86_64
     if (!std::is_constant_evaluated() && fp_x86::kHaveMulx)
-        return fp_internal::mul_sub_wide(a, b, c, d);
+        return kor_fp_x86_mul_sub(a.limb, b.limb, c.limb, d.limb);
 #endif
     return fp_sub(fp_mul(a, b), fp_mul(c, d));
 }

@@ -12,6 +12,14 @@ struct Fp2 {
     Fp c0, c1;
 };
 
+#ifdef KOR_KIT_X86_64_KERNELS
+extern "C" {
+// a·b for a, b with coefficients below p: the Karatsuba product of fp2_mul in one kernel
+// (fp_x86.S).
+Fp2 kor_fp_x86_mul_fp2(const Fp2 *a, const Fp2 *b);
+}
+#endif
+
 constexpr Fp2 fp2_zero() {
     return Fp2{fp_zero(), fp_zero()};
 }
@@ -53,43 +61,22 @@ constexpr Fp2 mul_reduced(const Fp2 &a, const Fp2 &b) {
     return Fp2{fp_sub(t0, t1), fp_sub(fp_sub(s, t0), t1)};
 }
 
-#ifdef KOR_KIT_X86_64
-// Karatsuba with one reduction per coefficient instead of one per product. With a_k, b_k < p
-// and p < 2^383:
+}  // namespace fp2_internal
+
+// a·b: Karatsuba. Where the wide kernels run, with one reduction per coefficient instead of one
+// per product (kor_fp_x86_mul_fp2, one fixed instruction sequence). With a_k, b_k < p and
+// p < 2^383:
 // - the sums a0 + a1 and b0 + b1 are below 2p < 2^384, six limbs without reduction;
 // - the imaginary part (a0 + a1)(b0 + b1) − a0·b0 − a1·b1 = a0·b1 + a1·b0 lies in [0, 2p²),
 //   and 2p² < p·2^384;
 // - the real part a0·b0 − a1·b1 lies in (−p², p²); when it is negative, p·2^384 (p added to
 //   the upper six limbs, the carry out cancelling the borrow) brings it into (p·2^384 − p²,
 //   p·2^384), which changes nothing modulo p.
-// Both are below p·2^384, the bound under which fp_x86::redc returns the canonical value, so
-// the result is the same as mul_reduced's. Every step is a fixed instruction sequence.
-[[gnu::noinline]] inline Fp2 mul_lazy(const Fp2 &a, const Fp2 &b) {
-    uint64_t re[12], im[12], t1[12], sa[6], sb[6];
-    fp_x86::mul_wide(re, a.c0.limb, b.c0.limb);
-    fp_x86::mul_wide(t1, a.c1.limb, b.c1.limb);
-    limbs_add<6>(sa, a.c0.limb, a.c1.limb);
-    limbs_add<6>(sb, b.c0.limb, b.c1.limb);
-    fp_x86::mul_wide(im, sa, sb);
-    limbs_sub<12>(im, im, re);
-    limbs_sub<12>(im, im, t1);
-    const uint64_t negative = limb_mask(limbs_sub<12>(re, re, t1));
-    uint64_t p_masked[6];
-    for (int j = 0; j < 6; ++j) p_masked[j] = fp_internal::P[j] & negative;
-    limbs_add<6>(re + 6, re + 6, p_masked);
-    Fp2 r;
-    fp_x86::redc(r.c0.limb, re);
-    fp_x86::redc(r.c1.limb, im);
-    return r;
-}
-#endif
-
-}  // namespace fp2_internal
-
-// a·b: Karatsuba, reduced once per coefficient where the wide kernels run.
+// Both are below p·2^384, the bound under which the kernels' reduction returns the canonical
+// value, so the result is the same as mul_reduced's.
 constexpr Fp2 fp2_mul(const Fp2 &a, const Fp2 &b) {
 #ifdef KOR_KIT_X86_64
-    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return fp2_internal::mul_lazy(a, b);
+    if (!std::is_constant_evaluated() && fp_x86::kHaveMulx) return kor_fp_x86_mul_fp2(&a, &b);
 #endif
     Fp t0 = fp_mul(a.c0, b.c0);
     Fp t1 = fp_mul(a.c1, b.c1);

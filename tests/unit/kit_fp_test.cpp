@@ -298,6 +298,7 @@ TEST(KitFp, WideKernelsMatchGmp) {
     // the full product and square of the stored integers, and the reduction t·2^-384 mod p of
     // products up to the largest input it accepts (sums of two elements multiplied, then the
     // bound p·2^384 − 1 itself)
+    if (!fp_x86::kHaveMulx) GTEST_SKIP() << "the kernels need BMI2 and ADX";
     SeededRng rng(kSeed + 6);
     SCOPED_TRACE(rng.trace());
     Mpz p = test::prime_p();
@@ -315,7 +316,7 @@ TEST(KitFp, WideKernelsMatchGmp) {
     for (const Fp &a : inputs) {
         Mpz ma = mpz_of_stored(a);
         uint64_t sq[12];
-        fp_x86::sqr_wide(sq, a.limb);
+        kor_fp_x86_sqr_wide(sq, a.limb);
         Mpz expect_sq;
         mpz_mul(expect_sq.get(), ma.get(), ma.get());
         ASSERT_EQ(mpz_of_wide(sq), expect_sq) << ma.hex();
@@ -323,7 +324,7 @@ TEST(KitFp, WideKernelsMatchGmp) {
             uint64_t sum_a[6], sum_b[6], t[12];
             limbs_add<6>(sum_a, a.limb, b.limb);  // below 2p, as in the Fp2 product
             limbs_add<6>(sum_b, b.limb, b.limb);
-            fp_x86::mul_wide(t, sum_a, sum_b);
+            kor_fp_x86_mul_wide(t, sum_a, sum_b);
             std::array<uint64_t, 6> la, lb;
             std::copy(std::begin(sum_a), std::end(sum_a), la.begin());
             std::copy(std::begin(sum_b), std::end(sum_b), lb.begin());
@@ -332,7 +333,7 @@ TEST(KitFp, WideKernelsMatchGmp) {
             ASSERT_EQ(mpz_of_wide(t), expect);
             if (mpz_cmp(expect.get(), bound.get()) >= 0) continue;  // beyond redc's bound
             Fp out;
-            fp_x86::redc(out.limb, t);
+            kor_fp_x86_redc(out.limb, t);
             ASSERT_EQ(mpz_of_stored(out), reduced(expect));
         }
     }
@@ -342,7 +343,7 @@ TEST(KitFp, WideKernelsMatchGmp) {
     uint64_t t[12];
     std::copy(limbs.begin(), limbs.end(), t);
     Fp out;
-    fp_x86::redc(out.limb, t);
+    kor_fp_x86_redc(out.limb, t);
     EXPECT_EQ(mpz_of_stored(out), reduced(top));
 }
 #endif
