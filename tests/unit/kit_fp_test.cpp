@@ -346,6 +346,47 @@ TEST(KitFp, WideKernelsMatchGmp) {
     kor_fp_x86_redc(out.limb, t);
     EXPECT_EQ(mpz_of_stored(out), reduced(top));
 }
+
+TEST(KitFp, WideKernelsAtTheirInputBounds) {
+    // the wide product takes any six limbs and the square any value below 2^383, beyond the
+    // field: the largest operands, p itself and limbs that carry through every column
+    if (!fp_x86::kHaveMulx) GTEST_SKIP() << "the kernels need BMI2 and ADX";
+    auto power_minus = [](unsigned bits, unsigned long k) {
+        Mpz v;
+        mpz_ui_pow_ui(v.get(), 2, bits);
+        mpz_sub_ui(v.get(), v.get(), k);
+        return v;
+    };
+    const Mpz p = test::prime_p();
+    Mpz p_plus_1;
+    mpz_add_ui(p_plus_1.get(), p.get(), 1);
+    Mpz one_per_limb;  // 2^320 + 2^256 + … + 1
+    for (int j = 0; j < 6; ++j) mpz_setbit(one_per_limb.get(), 64 * j);
+    const std::vector<Mpz> squarable = {power_minus(383, 1), power_minus(383, 2), p, p_plus_1,
+                                        power_minus(382, 0), one_per_limb};
+    std::vector<Mpz> any = squarable;
+    any.push_back(power_minus(384, 1));
+    any.push_back(power_minus(383, 0));
+    for (const Mpz &a : any) {
+        const auto la = test::limbs_of_mpz<6>(a);
+        for (const Mpz &b : any) {
+            const auto lb = test::limbs_of_mpz<6>(b);
+            uint64_t t[12];
+            kor_fp_x86_mul_wide(t, la.data(), lb.data());
+            Mpz expect;
+            mpz_mul(expect.get(), a.get(), b.get());
+            ASSERT_EQ(mpz_of_wide(t), expect) << a.hex() << " · " << b.hex();
+        }
+    }
+    for (const Mpz &a : squarable) {
+        const auto la = test::limbs_of_mpz<6>(a);
+        uint64_t t[12];
+        kor_fp_x86_sqr_wide(t, la.data());
+        Mpz expect;
+        mpz_mul(expect.get(), a.get(), a.get());
+        ASSERT_EQ(mpz_of_wide(t), expect) << a.hex();
+    }
+}
 #endif
 
 TEST(KitFp, SelectAndEquality) {
