@@ -816,8 +816,8 @@ size_t decode_array(decoder &d, size_t pos, int depth) {
 }
 
 // Objects of up to this many keys are built at once from their pairs on the stack; a larger
-// one takes the rest by assignment.
-constexpr int kGatheredKeys = 1 << 16;
+// one takes the rest by assignment (the stack holds the pairs of every object still open).
+constexpr int kGatheredKeys = 4096;
 
 // The pairs of an object read so far: gathered on the stack (host/table_layout.h), or once
 // there are many, assigned to the table they made. Keys whose value is null are absent

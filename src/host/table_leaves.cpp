@@ -264,18 +264,70 @@ void push_mapped(map_walk &w) {
 }
 
 // Entries gathered on the stack before their table is made; a larger table takes the rest
-// by assignment.
-constexpr int kGatheredEntries = 1 << 16;
+// by assignment, which its layout so far allows exactly.
+constexpr int kGatheredEntries = 4096;
+
+// The length n of the table at index when it holds exactly the keys 1 to n, all in its array
+// part; else 0. Assigning such entries in order gives the copy the smallest power of two
+// from n on for its array part, and no hash part: it is made so at once.
+unsigned sequence_length(lua_State *L, int index) {
+    const auto *t = static_cast<const Table *>(lua_topointer(L, index));
+    for (int i = 0; i < sizenode(t); i++)
+        if (!ttisnil(gval(gnode(t, i)))) return 0;
+    unsigned n = 0;
+    while (n < t->sizearray && !ttisnil(&t->array[n])) n++;
+    for (unsigned i = n; i < t->sizearray; i++)
+        if (!ttisnil(&t->array[i])) return 0;
+    return n;
+}
+
+// Replaces the table at copy by one that the assignments of its entries 1 to n, in order,
+// build.
+void reassigned_sequence(lua_State *L, int copy, int n) {
+    luaL_checkstack(L, 2, "table leaves");
+    lua_createtable(L, 0, 0);
+    for (int i = 1; i <= n; i++) {
+        lua_rawgeti(L, copy, i);
+        lua_rawseti(L, -2, i);
+    }
+    lua_replace(L, copy);
+}
+
+unsigned power_of_two_for(unsigned n) {
+    unsigned p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
 
 // Pushes the converted copy of the table at index, built as assigning its entries in the
-// order of next builds it. The converted entries are gathered on the stack and the copy is
-// made from them at once (host/table_layout.h).
+// order of next builds it: a sequence into its array part made at once; any other table from
+// its converted entries, gathered on the stack and laid out at once (host/table_layout.h),
+// the rest assigned once there are many, or once one converts to nil.
 void map_table(map_walk &w, int index) {
     lua_State *L = w.L;
     luaL_checkstack(L, 6, "table leaves");
-    int gathered = 0, copy = 0;
+    const unsigned length = sequence_length(L, index);
+    int gathered = 0, copy = 0, presized = 0;
+    if (length > 0) {
+        lua_createtable(L, static_cast<int>(power_of_two_for(length)), 0);
+        copy = lua_gettop(L);
+        presized = 1;
+    }
     each_entry(L, index, [&] {
         push_mapped(w);
+        if (presized && lua_isnil(L, -1)) {
+            // A hole grows the array part otherwise: the entries so far are assigned afresh.
+            reassigned_sequence(L, copy, presized - 1);
+            presized = 0;
+        }
+        if (presized) presized++;
+        if (!copy && (lua_isnil(L, -1) || gathered == kGatheredEntries)) {
+            lua_rotate(L, -2 * gathered - 3, 3);  // the entry and its value below the pairs
+            kor_push_assigned(L, gathered);
+            gathered = 0;
+            lua_insert(L, -4);
+            copy = lua_gettop(L) - 3;
+        }
         if (copy) {
             lua_pushvalue(L, -3);
             lua_insert(L, -2);
@@ -287,12 +339,7 @@ void map_table(map_walk &w, int index) {
         lua_pushvalue(L, -3);
         lua_insert(L, -4);
         lua_insert(L, -3);
-        if (++gathered == kGatheredEntries) {
-            lua_rotate(L, -2 * gathered - 2, 2);  // the entry below the pairs
-            kor_push_assigned(L, gathered);
-            lua_insert(L, -3);
-            copy = lua_gettop(L) - 2;
-        }
+        gathered++;
         return true;
     });
     if (!copy) kor_push_assigned(L, gathered);
