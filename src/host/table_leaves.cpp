@@ -5,6 +5,7 @@
 // calls, closures and copies is what they save.
 #include "host/table_leaves.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "host/bounds.h"
@@ -88,13 +89,16 @@ bool each_entry(lua_State *L, int index, Visit visit) {
     return true;
 }
 
-const kor_leaf_body *known_bodies = nullptr;
+// Set by every opening of the class that has them, on whichever thread opens
+// it: always the same table, but written from many threads at once.
+std::atomic<const kor_leaf_body *> known_bodies{nullptr};
 
 // The direct body of the function at index, or null.
 const kor_leaf_body *body_of(lua_State *L, int index) {
     const lua_CFunction f = lua_tocfunction(L, index);
-    if (!f || !known_bodies) return nullptr;
-    for (const kor_leaf_body *b = known_bodies; b->function; b++)
+    const kor_leaf_body *bodies = known_bodies.load(std::memory_order_acquire);
+    if (!f || !bodies) return nullptr;
+    for (const kor_leaf_body *b = bodies; b->function; b++)
         if (b->function == f) return b;
     return nullptr;
 }
@@ -438,7 +442,7 @@ int mark_objects(lua_State *L) {
 }  // namespace
 
 void kor_set_leaf_bodies(const kor_leaf_body *bodies) {
-    known_bodies = bodies;
+    known_bodies.store(bodies, std::memory_order_release);
 }
 
 int kor_table_leaves(lua_State *L) {
