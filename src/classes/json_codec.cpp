@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "classes/codec_path.h"
 #include "classes/lua_buffer.h"
 #include "host/bounds.h"
@@ -175,6 +179,26 @@ bool plain_word(const unsigned char *p, bool ascii_only) {
     return special == 0;
 }
 
+// How many of the bytes at p, up to sixteen, come before the first that plain_word looks
+// for; there must be sixteen bytes to read. 0 where vector compares are not built in.
+size_t plain_run(const unsigned char *p, bool ascii_only) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    const __m128i quote = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'));
+    unsigned special = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+    if (ascii_only) special |= static_cast<unsigned>(_mm_movemask_epi8(c));
+    return special ? static_cast<size_t>(__builtin_ctz(special)) : 16;
+#else
+    (void)p;
+    (void)ascii_only;
+    return 0;
+#endif
+}
+
 // Checks the text and writes it between quotes with its escapes, in one pass; the rare
 // text with a surrogate form is checked for pairs first and written a second time.
 void append_quoted(lua_State *L, lua_buffer &out, const char *text, size_t n) {
@@ -184,6 +208,11 @@ void append_quoted(lua_State *L, lua_buffer &out, const char *text, size_t n) {
     size_t plain_from = 0;
     bool surrogate = false;
     for (size_t i = 0; i < n;) {
+        const size_t plain = i + 16 <= n ? plain_run(s + i, true) : 0;
+        if (plain) {
+            i += plain;
+            continue;
+        }
         if (i + 8 <= n && plain_word(s + i, true)) {
             i += 8;
             continue;
@@ -698,6 +727,11 @@ size_t decode_string(decoder &d, size_t open) {
     size_t pos = open + 1, chunk = pos;
     const auto *bytes = reinterpret_cast<const unsigned char *>(d.text);
     for (;;) {
+        const size_t plain = pos + 16 <= d.n ? plain_run(bytes + pos, false) : 0;
+        if (plain) {
+            pos += plain;
+            continue;
+        }
         if (pos + 8 <= d.n && plain_word(bytes + pos, false)) {
             pos += 8;
             continue;

@@ -188,9 +188,10 @@ end
 ok, err = pcall(JSON.decode, "null")
 assert(not ok and err:find(" at line 1 col ", 1, true), tostring(err))
 
--- A control character, a quote or an escape at any position of an eight-byte word.
-for at = 0, 16 do
-    local head, tail = string.rep('x', at), string.rep('y', 16 - at)
+-- A control character, a quote or an escape at any position of a run of sixteen or eight
+-- bytes.
+for at = 0, 40 do
+    local head, tail = string.rep('x', at), string.rep('y', 40 - at)
     assert(JSON.raw_decode('["' .. head .. '\\t' .. tail .. '"]')[1] == head .. '\t' .. tail)
     assert(JSON.raw_decode('["' .. head .. '\\"' .. tail .. '"]')[1] == head .. '"' .. tail)
     assert(JSON.raw_decode('["' .. head .. '"]')[1] == head, 'closing quote at ' .. at)

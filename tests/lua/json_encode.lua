@@ -160,20 +160,20 @@ local emptied = json.encode_with(victim, function()
 end)
 assert(emptied == '{"a":"z","b":null,"c":null}', "encode while emptied: " .. emptied)
 
--- Texts are read eight bytes at a time: a byte that needs an escape, or starts a UTF-8
--- sequence, is written right at every position of a word, and a malformed one is refused.
+-- Texts are read sixteen and eight bytes at a time: a byte that needs an escape, or starts a
+-- UTF-8 sequence, is written right at every position of a run, and a malformed one is refused.
 local specials = {
     { '"', '\\"' }, { '\\', '\\\\' }, { '\n', '\\n' }, { '\1', '\\u0001' }, { '\31', '\\u001f' },
     { '\127', '\127' }, { '\195\169', '\195\169' }, { ' ', ' ' },
 }
-for at = 0, 16 do
+for at = 0, 40 do
     for _, case in ipairs(specials) do
-        local text = string.rep('a', at) .. case[1] .. string.rep('b', 16 - at)
+        local text = string.rep('a', at) .. case[1] .. string.rep('b', 40 - at)
         local written = JSON.raw_encode({ text })
-        local expected = '["' .. string.rep('a', at) .. case[2] .. string.rep('b', 16 - at) .. '"]'
+        local expected = '["' .. string.rep('a', at) .. case[2] .. string.rep('b', 40 - at) .. '"]'
         assert(written == expected, 'escape at ' .. at .. ': ' .. written)
         assert(JSON.raw_decode(written)[1] == text, 'read back at ' .. at)
     end
-    local broken = string.rep('a', at) .. '\255' .. string.rep('b', 16 - at)
+    local broken = string.rep('a', at) .. '\255' .. string.rep('b', 40 - at)
     assert(not pcall(JSON.raw_encode, { broken }), 'a byte FF at ' .. at .. ' is refused')
 end
