@@ -75,8 +75,16 @@ int main() {
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_LIBRARIES)
 
+# What the crypto library can load or resolve goes to the failing forms of
+# src/cli/no_dynamic_loading.cpp in a static command: the C library's own
+# would need its shared libraries (and the linker says so on every build).
+set(KORRIN_COMMAND_WRAPS dlopen dlsym dlclose dlerror dladdr getaddrinfo freeaddrinfo gai_strerror
+    getnameinfo gethostbyname)
+list(TRANSFORM KORRIN_COMMAND_WRAPS PREPEND "-Wl,--wrap=")
+
 if(${KORRIN_STATIC_CHECK})
-    target_link_options(korrin PRIVATE ${KORRIN_COMMAND_STATIC} ${KORRIN_COMMAND_RELOCATIONS})
+    target_link_options(korrin PRIVATE ${KORRIN_COMMAND_STATIC} ${KORRIN_COMMAND_RELOCATIONS}
+        ${KORRIN_COMMAND_WRAPS})
 else()
     # Only the C library stays shared.
     target_link_options(korrin PRIVATE -static-libstdc++ -static-libgcc
