@@ -229,12 +229,27 @@ function set_rule(ctx)
     KOR.act(line)
 end
 
+-- Scenarios loaded before the program is read (a runner keeps interpreters
+-- with a program's scenarios ready): the first Scenario line naming one
+-- finds it loaded; a second line loads it again, as it always would.
+local loaded_ahead = {}
+
+function preload_scenario(name)
+    require_once('korscript_' .. name)
+    loaded_ahead[name] = true
+end
+
 -- Callback of the scenario state: loads the statement set it names.
 function set_scenario(ctx)
     local head = string.match(ctx.msg, '^([^:]*)')
     local words = strtok(string.lower(trim(head)))
     local name = words[2]
     if not name then return end
-    require_once('korscript_' .. trimq(name))
+    local module = trimq(name)
+    if loaded_ahead[module] then
+        loaded_ahead[module] = nil
+    else
+        require_once('korscript_' .. module)
+    end
     ctx.Z:trace('Scenario ' .. name)
 end

@@ -75,7 +75,8 @@ VERSION = nil
 -- The engine; its registries load their base statement sets when first
 -- used. Given and Then exist only while the engine starts.
 lazy.group({"KOR", "ACK", "IN", "Iam", "OUT", "TMP", "When", "korscript_iscomment",
-            "korscript_isempty", "korscript_newline_iter", "set_rule", "set_scenario",
+            "korscript_isempty", "korscript_newline_iter", "preload_scenario", "set_rule",
+            "set_scenario",
             "set_sentence", "KORSCRIPT_RULES", "RULE_SETTINGS", "korscript_edit_distance",
             "korscript_normalise"}, function()
     KOR = require("korscript")

@@ -15,6 +15,9 @@
 
 struct kor_arena;
 
+// Image slots of an arena.
+constexpr int KOR_ARENA_SLOTS = 8;
+
 kor_arena *kor_arena_new();
 // Frees the arena, its images and its chunks; no run may be using it.
 void kor_arena_free(kor_arena *arena);
@@ -41,7 +44,7 @@ void arena_memory_end(kor_memory *record);
 // The usable bytes of a block of an arena (for wiping it whole).
 size_t arena_block_size(const void *block);
 
-// Images, one per slot (0 and 1). Taking one copies every block in use now,
+// Images, one per slot (0 to KOR_ARENA_SLOTS - 1). Taking one copies every block in use now,
 // replacing what the slot held, and keeps owner (a pointer into those
 // blocks) with it; false when memory is short. Restoring one forgets every
 // block of the run that used the arena since and sets the blocks back as they
@@ -50,5 +53,7 @@ size_t arena_block_size(const void *block);
 bool kor_arena_take_image(kor_arena *arena, int slot, void *owner);
 void *kor_arena_restore_image(kor_arena *arena, int slot);
 bool kor_arena_has_image(const kor_arena *arena, int slot);
+// Forgets the slot's image; no run may be using the arena.
+void kor_arena_drop_image(kor_arena *arena, int slot);
 // The bytes an image copies (0 for an empty slot).
 size_t kor_arena_image_bytes(const kor_arena *arena, int slot);

@@ -191,6 +191,10 @@ void *kor_arena_restore_image(kor_arena *arena, int slot) {
     return img.owner;
 }
 
+void kor_arena_drop_image(kor_arena *arena, int slot) {
+    if (arena && valid_slot(slot)) drop_image(*arena, slot);
+}
+
 bool kor_arena_has_image(const kor_arena *arena, int slot) {
     return arena && valid_slot(slot) && arena->images[slot];
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/arena.h"
 #include "host/memory.h"
 
 namespace kor::arena {
@@ -53,7 +54,7 @@ struct arena_record {
     kor_arena *arena;
 };
 
-constexpr int IMAGE_SLOTS = 2;
+constexpr int IMAGE_SLOTS = KOR_ARENA_SLOTS;
 
 }  // namespace kor::arena
 

@@ -102,15 +102,25 @@ void kor_prepare_libraries();
 // scripts and class-bound globals of library (which must outlive it): the
 // caller has parsed this run's configuration (or cleared the seed) itself.
 kor_context *kor_context_create(const kor_library *library, kor_input keys, kor_input data);
+// One layer of a runner's start-up images: the arena's image slot that holds
+// it, and the Lua text run once to load ahead what the layer holds (or none).
+struct kor_warm_layer {
+    int slot;
+    const char *preload;
+};
+
 // As kor_context_create, for one run of many in the arena lent to this thread
 // (a runner's), when the settings let the arena forget a run's blocks at once:
-// the state after start-up, with the global named preload (or none) looked up
-// once so that what it loads is there already, comes from the arena's image in
-// slot, taken the first time. The run's seed is drawn afresh unless the
-// settings give one, and each slot keeps to the settings it was taken under.
-// Anything else (or no image to be had) creates the context as usual.
+// the state after start-up comes from an image of the arena. The first layer
+// is a start-up with its preload run; each later layer is the one before with
+// its own preload run. The deepest layer that has an image is restored, and
+// the images of those above it are made from it as the run starts (a layer
+// whose preload fails gets none: the run starts from the layer below). The
+// run's seed is drawn afresh unless the settings give one, and each slot keeps
+// to the settings it was taken under. Anything else (or no image to be had)
+// creates the context as usual.
 kor_context *kor_context_create_warm(const kor_library *library, kor_input keys, kor_input data,
-                                     int slot, const char *preload);
+                                     const kor_warm_layer *layers, int count);
 void kor_teardown(kor_context *ctx);
 int kor_exec_script(kor_context *ctx, const char *script);
 // Runs script as Lua under a chunk name of the caller's choice ("@file" names

@@ -61,25 +61,6 @@ kor_context *kor_init_configured(kor_input keys, kor_input data) {
     return kor_context_create(&kor_korrin_library, keys, data);
 }
 
-namespace {
-
-// What a runner's start-up image holds ready beyond start-up: globals that
-// load when a script first reads them, which a script cannot tell from
-// globals there at start-up (and the engine's registries, which a script
-// that reads them finds complete). A Korscript run has the engine with its
-// registries and data model; either kind has the classes.
-const char korscript_preload[] =
-    "local _ = KOR.get, KOR.given_steps, KOR.when_steps, KOR.then_steps, MACHINE, "
-    "JSON, OCTET, ECDH, ECP, ECP2, BIG, HASH, AES";
-const char lua_preload[] = "local _ = JSON, OCTET, ECDH, ECP, ECP2, BIG, HASH, AES";
-
-}  // namespace
-
-kor_context *kor_init_warm(kor_input keys, kor_input data, bool korscript) {
-    return kor_context_create_warm(&kor_korrin_library, keys, data, korscript ? 1 : 0,
-                                   korscript ? korscript_preload : lua_preload);
-}
-
 kor_context *kor_init(const char *conf, const char *keys, const char *data) {
     if (!kor_configure(conf)) return nullptr;
     kor_input k{keys, keys ? std::strlen(keys) : 0};

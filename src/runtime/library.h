@@ -20,7 +20,3 @@ kor_context *kor_init(const char *conf, const char *keys, const char *data);
 // Creates a korrin context under the settings as they stand: the caller has
 // parsed this run's configuration (or cleared the seed) itself.
 kor_context *kor_init_configured(kor_input keys, kor_input data);
-// As kor_init_configured, for one of a runner's runs in its lent arena: a
-// Korscript run (korscript) starts with the engine loaded, from the image of
-// the arena's first run of the same kind.
-kor_context *kor_init_warm(kor_input keys, kor_input data, bool korscript);

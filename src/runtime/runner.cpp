@@ -10,6 +10,7 @@
 #include "host/context.h"
 #include "host/stream.h"
 #include "runtime/library.h"
+#include "runtime/warm_layers.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ const char *sink_text(const kor_sink &sink, size_t *len) {
 }  // namespace
 
 struct korrin_runner {
-    kor_settings settings;  // parsed once from the configuration string
-    kor_arena *arena;       // the memory of its runs under the system manager
+    kor_settings settings;          // parsed once from the configuration string
+    kor_arena *arena;               // the memory of its runs under the system manager
+    kor_scenario_images scenarios;  // which images of its arena hold which scenarios
     kor_sink out;
     kor_sink logs;
     kor_sink failure;
@@ -108,7 +110,11 @@ bool parse_conf(korrin_runner *r, const char *conf) {
 // of the standard streams and its exit code where exitcode(n) writes.
 int run_in_context(korrin_runner *r, const run_request &q) {
     kor_prepare_libraries();
-    kor_context *ctx = kor_init_warm(q.keys, q.data, q.kind == KORRIN_KORSCRIPT);
+    kor_warm_layer layers[2];
+    char preload[2 * KOR_SCENARIO_KEY];
+    const int count = kor_warm_layers(q.kind == KORRIN_KORSCRIPT, q.script, &r->scenarios, r->arena,
+                                      layers, preload);
+    kor_context *ctx = kor_context_create_warm(&kor_korrin_library, q.keys, q.data, layers, count);
     if (!ctx) return KORRIN_ERROR_MEMORY;
     int failed = q.kind == KORRIN_KORSCRIPT ? kor_exec_korscript(ctx, q.script)
                                             : kor_exec_script(ctx, q.script);

@@ -170,6 +170,38 @@ static void seeded_kinds_take_turns(void) {
     korrin_runner_free(r);
 }
 
+/* A program's scenarios come loaded ahead on a runner: every program, also one
+ * that names a scenario twice, one that does not load, or uses a scenario's
+ * statement without naming it, ends as it ends under the entry point. */
+static void scenarios_loaded_ahead(void) {
+    static const char *programs[] = {
+        "Scenario 'ecdh': keys\nGiven I am 'Alice'\nWhen I create the keypair\n"
+        "Then print my data\n",
+        "Scenario 'ecdh'\nScenario 'ecdh'\nGiven nothing\nThen print 'x'\n",
+        "Scenario 'nope': x\nGiven nothing\nThen print 'x'\n",
+        "Given I am 'Alice'\nWhen I create the keypair\nThen print my data\n",
+        "rule check version 9.0.0\nScenario 'ecdh'\nGiven nothing\nThen print 'x'\n",
+        "Scenario 'credential'\nScenario 'petition'\nGiven nothing\nThen print 'ok'\n",
+        "Scenario 'ecdh': keys\nGiven I am 'Alice'\nWhen I create the keypair\n"
+        "Then print my data\n",
+    };
+    static char out[4096], errors[16384];
+    korrin_runner *r = create("debug=0," SEED);
+    for (size_t i = 0; i < sizeof programs / sizeof programs[0]; i++) {
+        const char *p = programs[i];
+        out[0] = 0;
+        int rc = korscript_exec_tobuf(p, "debug=0," SEED, NULL, NULL, out, sizeof out, errors,
+                                      sizeof errors);
+        for (int round = 0; round < 2; round++) {
+            int status = korrin_runner_run(r, KORRIN_KORSCRIPT, p, strlen(p), NULL, 0, NULL, 0);
+            CHECK((status == KORRIN_OK) == (rc == 0) && korrin_runner_exit_code(r) == rc, p);
+            CHECK(output_is(r, out), p);
+            CHECK(status == KORRIN_OK || strstr(errors, korrin_runner_error(r, NULL)) != NULL, p);
+        }
+    }
+    korrin_runner_free(r);
+}
+
 /* Every run logs what a start-up logs, also when its start-up was done once. */
 static void startup_lines_in_every_run(void) {
     korrin_runner *r = create("debug=2," SEED);
@@ -301,6 +333,7 @@ int main(void) {
     tampering_does_not_last();
     seeded_kinds_take_turns();
     startup_lines_in_every_run();
+    scenarios_loaded_ahead();
     korscript_runs();
     limits();
     arguments();

@@ -34,7 +34,8 @@ hex input_encoding io ipairs isarray isdictionary iskor json_codec kor_fatal kor
 korscript_edit_distance korscript_iscomment korscript_isempty korscript_newline_iter
 korscript_normalise limit load loadstring lua_ipairs lua_pairs luatype math next octet
 operate_conversion outcast_base58 outcast_base64 outcast_bin outcast_hex outcast_string
-outcast_url64 output_encoding pairs parse_prefix pcall print printerr random random16 random32
+outcast_url64 output_encoding pairs parse_prefix pcall preload_scenario print printerr random
+random16 random32
 random8 random_int16 random_int32 random_int8 rawequal rawget rawlen rawset require
 require_once runtime_random256 select serialize set_rule set_scenario set_sentence setmetatable
 sha256 sha512 sort_apply sort_ipairs sort_pairs str strcasecmp string strtok table tonumber

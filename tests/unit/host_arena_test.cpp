@@ -265,7 +265,7 @@ TEST(ArenaImage, EmptyAndUnknownSlots) {
     kor_arena *arena = kor_arena_new();
     EXPECT_FALSE(kor_arena_has_image(arena, 0));
     EXPECT_EQ(kor_arena_restore_image(arena, 0), nullptr);
-    EXPECT_FALSE(kor_arena_take_image(arena, 2, nullptr));
+    EXPECT_FALSE(kor_arena_take_image(arena, KOR_ARENA_SLOTS, nullptr));
     EXPECT_FALSE(kor_arena_take_image(arena, -1, nullptr));
     EXPECT_EQ(kor_arena_restore_image(arena, 5), nullptr);
     EXPECT_FALSE(kor_arena_take_image(nullptr, 0, nullptr));
