@@ -15,6 +15,7 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/file_loader.h"
+#include "cli/heap_settings.h"
 #include "cli/protected.h"
 #include "cli/script_kind.h"
 #include "host/conf_display.h"
@@ -370,6 +371,7 @@ void shape_error_stream() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    keep_large_blocks_in_heap();
     shape_error_stream();
     parse_options(argc, argv);
     // The configuration is read once, before the banner, so that its

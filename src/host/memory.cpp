@@ -75,27 +75,7 @@ kor_memory *kor_memory_bind(kor_memory *record) {
     return before;
 }
 
-namespace {
-
-// The C library maps each large block afresh and gives it back to the system when it is freed,
-// and trims the heap's end as soon as it is free: a script that makes and drops megabyte
-// values paid a fault for every page of every block. Blocks up to 4 MiB (the largest OCTET
-// with its record) come from the heap instead, which keeps up to 32 MiB free at its end. Once
-// per process.
-void keep_large_blocks() {
-#if defined(__GLIBC__)
-    constexpr int kHeapBlockMax = 4 << 20;
-    constexpr int kKeptTop = 32 << 20;
-    static const bool kept =
-        mallopt(M_MMAP_THRESHOLD, kHeapBlockMax) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptTop) == 1;
-    (void)kept;
-#endif
-}
-
-}  // namespace
-
 kor_memory *libc_memory_init() {
-    keep_large_blocks();
     kor_memory *record = new_record(libc_allocate, libc_reallocate, libc_release);
     if (record) kor_memory_lend_run_heap();
     return record;
