@@ -185,15 +185,24 @@ void kor_text_table::push() {
         lua_createtable(L, 0, 0);
         return;
     }
-    lua_createtable(L, 0, static_cast<int>(size_));
-    auto *t = static_cast<Table *>(const_cast<void *>(lua_topointer(L, -1)));
+    // The table is made without the collector's step that lua_createtable takes once it is
+    // made: nothing can run between its making and its filling, so the collector has not
+    // marked it and its keys and values need no barrier. (An emergency collection while its
+    // nodes are allocated finds it on the stack and leaves it unmarked too.)
+    Table *t = luaH_new(L);
+    sethvalue2s(L, L->top, t);
+    L->top++;
+    luaH_resize(L, t, 0, size_);
     for (unsigned j = 0; j < size_; j++) {
         Node *node = gnode(t, j);
-        if (key_[j] >= 0) setnodekey(L, &node->i_key, slot(L, first_ + 2 * key_[j]));
+        if (key_[j] >= 0) {
+            setnodekey(L, &node->i_key, slot(L, first_ + 2 * key_[j]));
+            setobj2t(L, gval(node), slot(L, first_ + 2 * key_[j] + 1));
+        }
         gnext(node) = next_[j];
     }
     t->lastfree = gnode(t, lastfree_);
-    assign_in_order(L, lua_gettop(L), first_, count_);
+    invalidateTMcache(t);
     lua_replace(L, first_);
     lua_settop(L, first_);
 }

@@ -65,8 +65,8 @@ void push_entry(lua_State *L, const TValue *key, const TValue *value) {
 }
 
 // Visits the entries of the table at index in the order of next, each pushed as its key and
-// value for visit, which leaves them on top and answers whether to go on; they are popped
-// after it. The table is read afresh at each step: code that visit runs and that resizes it
+// value for visit, which answers how many of the slots on top to pop after it, or -1 to stop
+// there. The table is read afresh at each step: code that visit runs and that resizes it
 // cannot leave the walk reading freed memory. The caller makes room for two slots.
 template <typename Visit>
 bool each_entry(lua_State *L, int index, Visit visit) {
@@ -76,15 +76,17 @@ bool each_entry(lua_State *L, int index, Visit visit) {
         TValue key;
         setivalue(&key, static_cast<lua_Integer>(i) + 1);
         push_entry(L, &key, &t->array[i]);
-        if (!visit()) return false;
-        lua_pop(L, 2);
+        const int done = visit();
+        if (done < 0) return false;
+        lua_pop(L, done);
     }
     for (int i = 0; i < sizenode(t); i++) {
         const Node *n = gnode(t, i);
         if (ttisnil(gval(n))) continue;
         push_entry(L, gkey(n), gval(n));
-        if (!visit()) return false;
-        lua_pop(L, 2);
+        const int done = visit();
+        if (done < 0) return false;
+        lua_pop(L, done);
     }
     return true;
 }
@@ -188,9 +190,9 @@ bool check_table(check_walk &w, int index, int depth) {
     luaL_checkstack(L, 6, "table leaves");
     return each_entry(L, index, [&] {
         w.keys[depth] = lua_gettop(L) - 1;
-        if (check_leaf(w, depth)) return true;
+        if (check_leaf(w, depth)) return 2;
         lua_pop(L, 2);
-        return false;
+        return -1;
     });
 }
 
@@ -325,26 +327,25 @@ void map_table(map_walk &w, int index) {
             presized = 0;
         }
         if (presized) presized++;
-        if (!copy && (lua_isnil(L, -1) || gathered == kGatheredEntries)) {
-            lua_rotate(L, -2 * gathered - 3, 3);  // the entry and its value below the pairs
-            kor_push_assigned(L, gathered);
-            gathered = 0;
-            lua_insert(L, -4);
-            copy = lua_gettop(L) - 3;
-        }
         if (copy) {
             lua_pushvalue(L, -3);
             lua_insert(L, -2);
             lua_rawset(L, copy);
-            return true;
+            return 2;
         }
-        // The pair goes below the entry that next reads on from.
+        // The key and the converted value stay, as the next pair.
+        lua_replace(L, -2);
+        if (lua_isnil(L, -1) || gathered == kGatheredEntries) {
+            lua_rotate(L, -2 * gathered - 2, 2);  // the entry below the pairs
+            kor_push_assigned(L, gathered);
+            lua_insert(L, -3);
+            copy = lua_gettop(L) - 2;
+            lua_rawset(L, copy);
+            return 0;
+        }
         luaL_checkstack(L, 8, "table leaves");
-        lua_pushvalue(L, -3);
-        lua_insert(L, -4);
-        lua_insert(L, -3);
         gathered++;
-        return true;
+        return 0;
     });
     if (!copy) kor_push_assigned(L, gathered);
 }
@@ -402,13 +403,13 @@ bool mark_table(lua_State *L, int index, int depth) {
             lua_pushvalue(L, -1);
             const bool met = lua_rawget(L, kMet) != LUA_TNIL;
             lua_pop(L, 1);
-            if (!met && !mark_table(L, lua_gettop(L), depth + 1)) return false;
+            if (!met && !mark_table(L, lua_gettop(L), depth + 1)) return -1;
         } else if (is_object(type)) {
             lua_pushvalue(L, -1);
             lua_pushboolean(L, 1);
             lua_rawset(L, kMarks);
         }
-        return true;
+        return 2;
     });
     if (!whole) return false;
     kor_count_work(L, entries);
