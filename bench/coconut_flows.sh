@@ -20,12 +20,12 @@ cat >"$program"
 step=$(grep '^Scenario' "$program" | tail -n 1 |
     sed -E "s/^[^:]*: *//; s/(Alice|Bob|Carol|Olivia)'s/the/g; s/(Alice|Bob|Carol|Olivia) ?//g")
 errors=$(mktemp)
-start=$(date +%s%N)
+start=${EPOCHREALTIME//[^0-9]/}
 "$REAL_KORRIN" "${args[@]}" <"$program" 2>"$errors"
 status=$?
-end=$(date +%s%N)
+end=${EPOCHREALTIME//[^0-9]/}
 used=$(sed -n 's/.*Memory used: \([0-9]*\) KB.*/\1/p' "$errors" | tail -n 1)
-printf '%s|%s|%s\n' "$step" "$((end - start))" "${used:-0}" >>"$TIMES"
+printf '%s|%s|%s\n' "$step" "$(((end - start) * 1000))" "${used:-0}" >>"$TIMES"
 cat "$errors" >&2
 rm -f "$program" "$errors"
 exit $status
