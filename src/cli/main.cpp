@@ -18,6 +18,7 @@
 #include "cli/heap_settings.h"
 #include "cli/protected.h"
 #include "cli/script_kind.h"
+#include "host/arena.h"
 #include "host/conf_display.h"
 #include "host/config.h"
 #include "host/context.h"
@@ -399,6 +400,10 @@ int main(int argc, char **argv) {
 
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
+    // The run allocates from size classes and its interpreter closes in
+    // bulk (its objects cleared as freeing them would, its blocks left to
+    // the arena), which the process's end then gives back whole.
+    kor_bind_arena(kor_arena_new());
     kor_context *ctx = kor_init_configured(keys, data);
     if (!ctx) {
         error(nullptr, "%s", "Initialisation failed.");
