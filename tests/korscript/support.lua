@@ -46,3 +46,16 @@ function fails(message, fn)
         error('expected an error with "' .. message .. '", got: ' .. tostring(err), 2)
     end
 end
+
+-- Runs a program as run_program does, after the version rule that every program of the schemes'
+-- cases starts with.
+function run_versioned(program, data, keys)
+    return run_program('rule check version 1.0.0\n' .. program, data, keys)
+end
+
+-- As fails_with, for run_versioned, and with the message anywhere in the trace (an error raised
+-- with its position in front of it, say); a failed check is raised at the caller's line.
+function fails_versioned(message, program, data, keys)
+    if run_versioned(program, data, keys) then error('must fail: ' .. message, 2) end
+    if not traced(message) then error('missing "' .. message .. '" in:\n' .. trace_text(), 2) end
+end
