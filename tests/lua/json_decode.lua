@@ -205,7 +205,10 @@ end
 -- a key met twice is refused wherever it comes.
 local function order(t)
     local keys = {}
-    for k in next, t do keys[#keys + 1] = tostring(k) end
+    for k, v in next, t do
+        assert(rawget(t, k) == v, 'key ' .. tostring(k) .. ' is not found again')
+        keys[#keys + 1] = tostring(k)
+    end
     return table.concat(keys, ',')
 end
 for _, n in ipairs({ 1, 2, 3, 5, 8, 9, 17, 64, 65, 300, 70000 }) do
