@@ -21,6 +21,7 @@
 #include "classes/lua_buffer.h"
 #include "host/bounds.h"
 #include "host/table_layout.h"
+#include "host/table_leaves.h"
 #include "lauxlib.h"
 #include "lua.h"
 
@@ -464,9 +465,50 @@ void release_keys(encoder &e, lua_Integer first) {
     e.anchored = first - 1;
 }
 
+// Writes the object at t whose keys, all texts, are on the stack from slot first on: they
+// stay alive there whatever a conversion function does to the table.
+void append_text_keyed(encoder &e, int t, int first, int count) {
+    lua_State *L = e.L;
+    key_list keys(L);
+    for (int i = 0; i < count; i++) {
+        size_t n = 0;
+        const char *text = lua_tolstring(L, first + i, &n);
+        keys.add({text, n, first + i});
+    }
+    key_text *order = keys.keys();
+    std::sort(order, order + count, key_before);
+    e.out.push('{');
+    for (int i = 0; i < count; i++) {
+        if (i > 0) e.out.push(',');
+        append_quoted(L, e.out, order[i].text, order[i].length);
+        e.out.push(':');
+        lua_pushvalue(L, static_cast<int>(order[i].slot));
+        lua_rawget(L, t);
+        encode_value(e, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    e.out.push('}');
+}
+
+// Whether the count values from slot first on are all texts.
+bool all_texts(lua_State *L, int first, int count) {
+    for (int i = 0; i < count; i++)
+        if (lua_type(L, first + i) != LUA_TSTRING) return false;
+    return true;
+}
+
 void append_object(encoder &e, int t) {
     lua_State *L = e.L;
     int top = lua_gettop(L);
+    // The common object, whose keys are all texts, keeps them on the stack; any other, or one
+    // with more keys than the stack has room for, keeps them in the anchor.
+    const int stacked = kor_push_keys(L, t);
+    if (stacked >= 0 && all_texts(L, top + 1, stacked)) {
+        append_text_keyed(e, t, top + 1, stacked);
+        lua_settop(L, top);
+        return;
+    }
+    lua_settop(L, top);
     lua_Integer first = e.anchored + 1;
     bool all_text = true, class_key = false;
     key_list keys(L);

@@ -6,6 +6,7 @@
 #include "host/table_leaves.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "host/bounds.h"
@@ -444,6 +445,29 @@ int mark_objects(lua_State *L) {
 
 void kor_set_leaf_bodies(const kor_leaf_body *bodies) {
     known_bodies.store(bodies, std::memory_order_release);
+}
+
+int kor_push_keys(lua_State *L, int index) {
+    const auto *t = static_cast<const Table *>(lua_topointer(L, index));
+    long long count = 0;
+    for (unsigned i = 0; i < t->sizearray; i++)
+        if (!ttisnil(&t->array[i])) count++;
+    for (int i = 0; i < sizenode(t); i++)
+        if (!ttisnil(gval(gnode(t, i)))) count++;
+    if (count >= INT_MAX / 2 || !lua_checkstack(L, static_cast<int>(count) + 1)) return -1;
+    // Nothing below allocates, so the table cannot change while its keys are pushed.
+    for (unsigned i = 0; i < t->sizearray; i++) {
+        if (ttisnil(&t->array[i])) continue;
+        setivalue(L->top, static_cast<lua_Integer>(i) + 1);
+        L->top++;
+    }
+    for (int i = 0; i < sizenode(t); i++) {
+        const Node *n = gnode(t, i);
+        if (ttisnil(gval(n))) continue;
+        setobj2s(L, L->top, gkey(n));
+        L->top++;
+    }
+    return static_cast<int>(count);
 }
 
 int kor_table_leaves(lua_State *L) {

@@ -27,6 +27,11 @@ struct kor_leaf_body {
 // them when it opens.
 void kor_set_leaf_bodies(const kor_leaf_body *bodies);
 
+// Pushes the keys of the table at index in the order of next, read as the table lays them
+// out (no key is looked up again), and returns how many; returns -1, pushing nothing, when
+// the stack has no room for them all.
+int kor_push_keys(lua_State *L, int index);
+
 // Pushes the three walks, check, map and mark (below), and returns 3. They
 // answer false for a table they cannot read as the Lua walks do: one holding
 // a table with a metatable (whose __pairs and __index those walks honour) or
