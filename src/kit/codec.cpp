@@ -159,6 +159,19 @@ uint8_t map_values(uint8_t *v, const char *text, size_t n, const alphabet &a) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(v + i), values);
         refused16 = _mm_or_si128(refused16, values);
     }
+    if (i < n) {
+        // The last few characters, in a block filled out with a character of every alphabet.
+        alignas(16) uint8_t block[16];
+        std::memset(block, 'A', sizeof block);
+        std::memcpy(block, text + i, n - i);
+        const __m128i values =
+            sextet_values(_mm_load_si128(reinterpret_cast<const __m128i *>(block)), a);
+        _mm_store_si128(reinterpret_cast<__m128i *>(block), values);
+        std::memcpy(v + i, block, n - i);
+        refused16 = _mm_or_si128(refused16, values);
+        wipe_zero(block, sizeof block);
+        i = n;
+    }
     // The high bits of the sixteen lanes (at most 0xFFFF), folded into one bit without a branch.
     const auto lanes = static_cast<uint32_t>(_mm_movemask_epi8(refused16));
     refused = static_cast<uint8_t>(((0u - lanes) >> 24) & 0x80);
@@ -222,6 +235,16 @@ size_t encode_groups(char *dst, const uint8_t *src, size_t len, const alphabet &
             _mm_storeu_si128(
                 reinterpret_cast<__m128i *>(dst + out + k),
                 sextet_chars(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + k)), a));
+        if (k < n) {
+            alignas(16) uint8_t block[16] = {};
+            std::memcpy(block, v + k, n - k);
+            const __m128i chars =
+                sextet_chars(_mm_load_si128(reinterpret_cast<const __m128i *>(block)), a);
+            _mm_store_si128(reinterpret_cast<__m128i *>(block), chars);
+            std::memcpy(dst + out + k, block, n - k);
+            wipe_zero(block, sizeof block);
+            k = n;
+        }
 #endif
         for (; k < n; k++) dst[out + k] = static_cast<char>(sextet_char(v[k], a));
         out += n;
