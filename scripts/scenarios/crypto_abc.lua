@@ -17,7 +17,10 @@
 -- Failed checks raise plain errors; verify_pi_s alone answers with a
 -- boolean.
 
-local ABC = { _VERSION = 'crypto_abc.lua 2.0' }
+-- hs is the context's, worked out when first read.
+local ABC = setmetatable({ _VERSION = 'crypto_abc.lua 2.0' }, {
+    __index = function(t, key) if key == 'hs' then return rawget(t, 'context').hs end end,
+})
 
 local CONTEXT = require_once('crypto_scheme_context')
 local PROOFS = require_once('crypto_pairing_proofs')
@@ -42,7 +45,6 @@ ABC.domain = DOMAIN
 ABC.G1 = G1
 ABC.G2 = G2
 ABC.O = ctx.O
-ABC.hs = ctx.hs
 ABC.version = ctx.version
 
 local function check(condition, message)

@@ -16,7 +16,10 @@
 -- answers with a boolean. Points that arrive as bytes have already passed the
 -- subgroup check of ECP.new and ECP2.new.
 
-local COCONUT = { _VERSION = 'crypto_coconut.lua 2.0' }
+-- hs is the context's, worked out when first read.
+local COCONUT = setmetatable({ _VERSION = 'crypto_coconut.lua 2.0' }, {
+    __index = function(t, key) if key == 'hs' then return rawget(t, 'context').hs end end,
+})
 
 local CONTEXT = require_once('crypto_scheme_context')
 local PROOFS = require_once('crypto_pairing_proofs')
@@ -33,7 +36,7 @@ local DOMAIN = 'To all who sign once and stay unnamed.\n'
     .. 'express or implied. See the License for its full terms.\n'
 
 local ctx = CONTEXT.new('crypto_coconut', DOMAIN)
-local G1, G2, hs = ctx.G1, ctx.G2, ctx.hs
+local G1, G2 = ctx.G1, ctx.G2
 local random, H = ctx.random, ctx.H
 local ONE = INT.new(1)
 
@@ -42,7 +45,6 @@ COCONUT.domain = DOMAIN
 COCONUT.G1 = G1
 COCONUT.G2 = G2
 COCONUT.O = ctx.O
-COCONUT.hs = hs
 COCONUT.version = ctx.version
 
 -- The largest total that count_signatures_petition recognises.
@@ -178,22 +180,22 @@ end
 
 -- The encryption of 1 - m that goes with the encryption pos of m.
 local function negative_of(pos)
-    return { left = pos.left:negative(), right = pos.right:negative() + hs }
+    return { left = pos.left:negative(), right = pos.right:negative() + ctx.hs }
 end
 
 function COCONUT.prove_sign_petition(pub, m)
     check_owner_key(pub, 'prove_sign_petition')
     local k = random()
-    local pos = { left = G1 * k, right = pub * k + hs * m }
+    local pos = { left = G1 * k, right = pub * k + ctx.hs * m }
     local scores = { pos = pos, neg = negative_of(pos) }
     local r1 = random()
     local r2 = r1 * (ONE - m)
-    local cv = G1 * m + hs * r1
+    local cv = G1 * m + ctx.hs * r1
     local wk, wm, wr1, wr2 = random(), random(), random(), random()
     local Aw = G1 * wk
-    local Bw = pub * wk + hs * wm
-    local Cw = G1 * wm + hs * wr1
-    local Dw = cv * wm + hs * wr2
+    local Bw = pub * wk + ctx.hs * wm
+    local Cw = G1 * wm + ctx.hs * wr1
+    local Dw = cv * wm + ctx.hs * wr2
     local c = ctx.challenge('vote', vote_statement(pub, scores, cv, Aw, Bw, Cw, Dw))
     return {
         scores = scores,
@@ -215,9 +217,9 @@ local function vote_fault(pub, vote)
     if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr1', 'rr2' }) then return 'scalar' end
     local pos, neg = scores.pos, scores.neg
     local Aw = G1 * pi.rk + pos.left * pi.c
-    local Bw = pub * pi.rk + hs * pi.rm + pos.right * pi.c
-    local Cw = G1 * pi.rm + hs * pi.rr1 + cv * pi.c
-    local Dw = cv * pi.rm + hs * pi.rr2 + cv * pi.c
+    local Bw = pub * pi.rk + ctx.hs * pi.rm + pos.right * pi.c
+    local Cw = G1 * pi.rm + ctx.hs * pi.rr1 + cv * pi.c
+    local Dw = cv * pi.rm + ctx.hs * pi.rr2 + cv * pi.c
     if pi.c ~= ctx.challenge('vote', vote_statement(pub, scores, cv, Aw, Bw, Cw, Dw)) then
         return 'challenge'
     end
@@ -259,8 +261,8 @@ end
 -- is 0 or above the limit. The tally is not checked here.
 function COCONUT.count_signatures_petition(scores, tally)
     return {
-        pos = PROOFS.count(hs, scores.pos.right + tally.dec.pos, COUNT_LIMIT),
-        neg = PROOFS.count(hs, scores.neg.right + tally.dec.neg, COUNT_LIMIT),
+        pos = PROOFS.count(ctx.hs, scores.pos.right + tally.dec.pos, COUNT_LIMIT),
+        neg = PROOFS.count(ctx.hs, scores.neg.right + tally.dec.neg, COUNT_LIMIT),
     }
 end
 

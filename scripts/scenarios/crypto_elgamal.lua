@@ -15,7 +15,10 @@
 -- Scalars are BIG values modulo the group order r; [k]P is written P * k.
 -- The checking functions stop the run through KOR.assert.
 
-local ELGAMAL = { _VERSION = 'crypto_elgamal.lua 2.0' }
+-- hs is the context's, worked out when first read.
+local ELGAMAL = setmetatable({ _VERSION = 'crypto_elgamal.lua 2.0' }, {
+    __index = function(t, key) if key == 'hs' then return rawget(t, 'context').hs end end,
+})
 
 local CONTEXT = require_once('crypto_scheme_context')
 local PROOFS = require_once('crypto_pairing_proofs')
@@ -32,14 +35,13 @@ local DOMAIN = '2026-12-21: additive ElGamal commitments, for counting small tot
     .. 'express or implied. See the License for its full terms.\n'
 
 local ctx = CONTEXT.new('crypto_elgamal', DOMAIN)
-local G, hs = ctx.G1, ctx.hs
+local G = ctx.G1
 local random = ctx.random
 
 ELGAMAL.context = ctx
 ELGAMAL.domain = DOMAIN
 ELGAMAL.G = G
 ELGAMAL.O = ctx.O
-ELGAMAL.hs = hs
 ELGAMAL.version = ctx.version
 
 -- The largest total that count recognises unless told otherwise.
@@ -66,7 +68,7 @@ end
 
 -- The encryption of 1 - m that goes with the encryption pos of m.
 local function negative_of(pos)
-    return { left = pos.left:negative(), right = pos.right:negative() + hs }
+    return { left = pos.left:negative(), right = pos.right:negative() + ctx.hs }
 end
 
 -- The encryption of [m]hs under pub with randomness k, and of [1 - m]hs.
@@ -83,12 +85,12 @@ end
 function ELGAMAL.new(pub, m)
     check_public_key(pub, 'ELGAH.new')
     local k = random()
-    local hsm = hs * m
+    local hsm = ctx.hs * m
     local value = encrypt(pub, k, hsm)
     local r = random()
     local cv = G * r + hsm
     local wk, wm, wr = random(), random(), random()
-    local hswm = hs * wm
+    local hswm = ctx.hs * wm
     local Aw = G * wk
     local Bw = pub * wk + hswm
     local Cw = G * wr + hswm
@@ -110,8 +112,8 @@ local function commitment_fault(pub, theta)
     if not ctx.scalars(pi, { 'c', 'rk', 'rm', 'rr' }) then return 'scalar' end
     local pos, neg = value.pos, value.neg
     local Aw = G * pi.rk + pos.left * pi.c
-    local Bw = pub * pi.rk + hs * pi.rm + pos.right * pi.c
-    local Cw = G * pi.rr + hs * pi.rm + theta.cv * pi.c
+    local Bw = pub * pi.rk + ctx.hs * pi.rm + pos.right * pi.c
+    local Cw = G * pi.rr + ctx.hs * pi.rm + theta.cv * pi.c
     if pi.c ~= ctx.challenge('commitment', commitment_statement(pub, value, theta.cv, Aw, Bw, Cw))
     then
         return 'challenge'
@@ -183,7 +185,7 @@ end
 -- nothing otherwise.
 function ELGAMAL.count(pub, tally, value, max)
     ELGAMAL.verify_tally(pub, tally, value)
-    local total = PROOFS.count(hs, value.pos.right + tally.dec.pos, max or DEFAULT_COUNT_LIMIT)
+    local total = PROOFS.count(ctx.hs, value.pos.right + tally.dec.pos, max or DEFAULT_COUNT_LIMIT)
     if total then return total end
 end
 

@@ -62,23 +62,37 @@ function CONTEXT.fault_message(base, fault, messages)
     return messages[fault] or base
 end
 
+-- What a context works out when it is first read: hs, the hash of the
+-- domain, and the generators' bytes that every challenge begins with.
+-- Hashing to a point is costly, and a run that only makes keys needs
+-- neither; once worked out, each stays in the context.
+local lazy_fields = {
+    hs = function(ctx) return ECP.hashtopoint(ctx.domain) end,
+    generators = function(ctx) return framed(G1) .. framed(G2) .. framed(ctx.hs) end,
+}
+local lazy_context = {
+    __index = function(ctx, key)
+        local make = lazy_fields[key]
+        if not make then return nil end
+        local value = make(ctx)
+        rawset(ctx, key, value)
+        return value
+    end,
+}
+
 -- The context of the scheme called name, whose hs is the hash of domain.
--- Hashing to a point is costly: a scheme builds its context once, when it
--- is loaded.
 function CONTEXT.new(name, domain)
-    local ctx = {
+    local ctx = setmetatable({
         name = name,
         domain = domain,
         G1 = G1,
         G2 = G2,
         O = ORDER,
-        hs = ECP.hashtopoint(domain),
         H = H,
         random = random,
         is_scalar = is_scalar,
         version = CONTEXT.VERSION,
-    }
-    ctx.generators = framed(G1) .. framed(G2) .. framed(ctx.hs)
+    }, lazy_context)
 
     -- The tag of one proof of the scheme, in its version.
     function ctx.tag(proof) return name .. '/' .. proof .. '/' .. CONTEXT.VERSION end
