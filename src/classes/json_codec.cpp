@@ -623,6 +623,7 @@ struct decoder {
     int check;        // stack index of the exact-number check, or 0
     bool show_words;  // a malformed word may be a secret without its quotes
     lua_buffer &scratch;
+    kor_layout_memo memo = {};  // of the last small object laid out
 };
 
 // Raises the message on top of the stack (which may hold any byte) at the 1-based position
@@ -905,8 +906,8 @@ struct object_entries {
     int result = 0;
     bool has_null_keys = false;
 
-    explicit object_entries(lua_State *L_)
-        : L(L_), null_keys(push_slot(L_)), pairs(L_, null_keys + 1) {}
+    object_entries(lua_State *L_, kor_layout_memo *memo)
+        : L(L_), null_keys(push_slot(L_)), pairs(L_, null_keys + 1, memo) {}
     static int push_slot(lua_State *L) {
         lua_pushnil(L);
         return lua_gettop(L);
@@ -962,7 +963,7 @@ struct object_entries {
 // keep the last would otherwise see different documents.
 size_t decode_object(decoder &d, size_t pos, int depth) {
     lua_State *L = d.L;
-    object_entries entries(L);
+    object_entries entries(L, &d.memo);
     pos++;
     for (;;) {
         pos = skip_space(d, pos);
@@ -1018,7 +1019,7 @@ int json_decode(lua_State *L) {
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 3);
     lua_buffer scratch(L);
-    decoder d{L, text, n, lua_isnil(L, 2) ? 0 : 2, lua_toboolean(L, 3) != 0, scratch};
+    decoder d{L, text, n, lua_isnil(L, 2) ? 0 : 2, lua_toboolean(L, 3) != 0, scratch, {}};
     size_t pos = decode_value(d, skip_space(d, 0), 0);
     pos = skip_space(d, pos);
     if (pos < d.n) fail_at(d, pos + 1, "trailing garbage");

@@ -66,7 +66,8 @@ void *allocated(lua_State *L, size_t bytes) {
 
 }  // namespace
 
-kor_text_table::kor_text_table(lua_State *L, int first) : L_(L), first_(first) {
+kor_text_table::kor_text_table(lua_State *L, int first, kor_layout_memo *memo)
+    : L_(L), memo_(memo), first_(first) {
     hashes_ = inline_hashes_;
     hash_room_ = kInline;
 }
@@ -86,7 +87,13 @@ bool kor_text_table::same_key(int entry, int index) const {
     return ttislngstring(a) && ttislngstring(b) && luaS_eqlngstr(tsvalue(a), tsvalue(b));
 }
 
+// A few keys are compared one by one; more are looked up in their layout.
 bool kor_text_table::has(int index) const {
+    if (!laid_out_) {
+        for (int i = 0; i < count_; i++)
+            if (same_key(i, lua_absindex(L_, index))) return true;
+        return false;
+    }
     if (size_ == 0) return false;
     const TValue *key = slot(L_, lua_absindex(L_, index));
     int n = static_cast<int>(text_hash(key) & (size_ - 1));
@@ -174,7 +181,40 @@ void kor_text_table::add() {
         hash_room_ *= 2;
     }
     hashes_[count_] = text_hash(slot(L_, first_ + 2 * count_));
-    insert(count_++);
+    count_++;
+    if (laid_out_)
+        insert(count_ - 1);
+    else if (count_ > static_cast<int>(kInline))
+        lay_out();
+}
+
+// Places the pairs so far, in order; those that follow are placed as they come.
+void kor_text_table::lay_out() {
+    for (int i = 0; i < count_; i++) insert(i);
+    laid_out_ = true;
+}
+
+bool kor_text_table::take_memo() {
+    if (!memo_ || memo_->count != count_) return false;
+    for (int i = 0; i < count_; i++)
+        if (memo_->hashes[i] != hashes_[i]) return false;
+    key_ = inline_[0];
+    next_ = key_ + kInline;
+    size_ = memo_->size;
+    lastfree_ = memo_->lastfree;
+    std::memcpy(key_, memo_->key, sizeof(int) * size_);
+    std::memcpy(next_, memo_->next, sizeof(int) * size_);
+    return true;
+}
+
+void kor_text_table::keep_memo() {
+    if (!memo_ || size_ > kInline) return;
+    memo_->count = count_;
+    memo_->size = size_;
+    memo_->lastfree = lastfree_;
+    std::memcpy(memo_->hashes, hashes_, sizeof(unsigned) * static_cast<size_t>(count_));
+    std::memcpy(memo_->key, key_, sizeof(int) * size_);
+    std::memcpy(memo_->next, next_, sizeof(int) * size_);
 }
 
 // The nodes allocated once and the keys placed, then the values assigned to the keys in
@@ -184,6 +224,10 @@ void kor_text_table::push() {
     if (count_ == 0) {
         lua_createtable(L, 0, 0);
         return;
+    }
+    if (!laid_out_ && !take_memo()) {
+        lay_out();
+        keep_memo();
     }
     // The table is made without the collector's step that lua_createtable takes once it is
     // made: nothing can run between its making and its filling, so the collector has not
@@ -207,10 +251,10 @@ void kor_text_table::push() {
     lua_settop(L, first_);
 }
 
-void kor_push_assigned(lua_State *L, int n) {
+void kor_push_assigned(lua_State *L, int n, kor_layout_memo *memo) {
     const int first = lua_gettop(L) - 2 * n + 1;
     if (n > 0 && all_texts(L, first, n)) {
-        kor_text_table built(L, first);
+        kor_text_table built(L, first, memo);
         for (int i = 0; i < n; i++) built.add();
         built.push();
         return;

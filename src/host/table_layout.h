@@ -10,17 +10,28 @@
 
 struct lua_State;
 
+// The layout of the last small table a builder worked out, kept by the caller for the next
+// table: one whose keys have the same hashes in the same order (records of the same fields)
+// has the same layout, which it then takes as it stands.
+struct kor_layout_memo {
+    static constexpr int kMost = 16;  // keys of the tables it keeps
+    int count = -1;
+    unsigned size = 0, lastfree = 0;
+    unsigned hashes[kMost];
+    int key[kMost], next[kMost];
+};
+
 // Pops the n pairs on top of the stack (a key, then its value; no key twice, no nil key or
 // value) and pushes the table that assigning them in that order to an empty table builds.
 // The caller makes room for three more slots.
-void kor_push_assigned(lua_State *L, int n);
+void kor_push_assigned(lua_State *L, int n, kor_layout_memo *memo = nullptr);
 
 // The same, pair by pair, for pairs of text keys that arrive one at a time. The pairs lie on
 // the stack from slot first on, one after the other; each is added once it is there, and
 // push pops them all and pushes the table.
 class kor_text_table {
    public:
-    kor_text_table(lua_State *L, int first);
+    kor_text_table(lua_State *L, int first, kor_layout_memo *memo = nullptr);
     ~kor_text_table();
     kor_text_table(const kor_text_table &) = delete;
     kor_text_table &operator=(const kor_text_table &) = delete;
@@ -33,14 +44,19 @@ class kor_text_table {
     void push();
 
    private:
-    static constexpr unsigned kInline = 16;  // nodes of a small table, worked out in place
+    static constexpr unsigned kInline = kor_layout_memo::kMost;  // nodes worked out in place
     void insert(int entry);
+    void lay_out();
+    bool take_memo();
+    void keep_memo();
     void grow();
     unsigned main_position(int entry) const;
     bool same_key(int entry, int index) const;
     int free_node();
 
     lua_State *L_;
+    kor_layout_memo *memo_;
+    bool laid_out_ = false;       // whether the pairs so far are placed (else only counted)
     int first_;                   // stack slot of the first pair
     int count_ = 0;               // pairs added
     unsigned *hashes_ = nullptr;  // of each pair's key

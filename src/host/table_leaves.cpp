@@ -228,6 +228,7 @@ struct map_walk {
     lua_State *L;
     const kor_leaf_body *body;  // the leaf function's, or null
     bool has_zero_function;
+    kor_layout_memo memo = {};  // of the last small copy laid out
 };
 
 void map_table(map_walk &w, int index);
@@ -338,7 +339,7 @@ void map_table(map_walk &w, int index) {
         lua_replace(L, -2);
         if (lua_isnil(L, -1) || gathered == kGatheredEntries) {
             lua_rotate(L, -2 * gathered - 2, 2);  // the entry below the pairs
-            kor_push_assigned(L, gathered);
+            kor_push_assigned(L, gathered, &w.memo);
             lua_insert(L, -3);
             copy = lua_gettop(L) - 2;
             lua_rawset(L, copy);
@@ -348,14 +349,14 @@ void map_table(map_walk &w, int index) {
         gathered++;
         return 0;
     });
-    if (!copy) kor_push_assigned(L, gathered);
+    if (!copy) kor_push_assigned(L, gathered, &w.memo);
 }
 
 // The walk itself, called by map_leaves with the same arguments: the leaf functions and their
 // bodies then raise their errors from a function that native code called, so the errors carry
 // no position, as when the walk called each function through the interpreter.
 int map_walk_entry(lua_State *L) {
-    map_walk w{L, body_of(L, kLeafFunction), !lua_isnil(L, kZeroFunction)};
+    map_walk w{L, body_of(L, kLeafFunction), !lua_isnil(L, kZeroFunction), {}};
     map_table(w, kMappedTable);
     return 1;
 }

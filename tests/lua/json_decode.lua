@@ -227,3 +227,22 @@ for _, n in ipairs({ 1, 2, 3, 5, 8, 9, 17, 64, 65, 300, 70000 }) do
     ok, err = pcall(JSON.raw_decode, '{' .. table.concat(parts, ',') .. '}')
     assert(not ok and err:find("duplicate key '", 1, true), n .. ' keys: ' .. tostring(err))
 end
+
+-- Objects of the same keys one after another, in the same order and in others: each is laid
+-- out as assigning its own keys in its own order lays it out.
+local keys_of = { 'city', 'last', 'mail', 'name', 'tel', 'zip', 'id', 'age', 'note' }
+local texts, expected = {}, {}
+for r = 1, 60 do
+    local parts, assigned, count = {}, {}, 3 + r % 7
+    for f = 1, count do
+        local key = keys_of[(f * (r % 3 + 1)) % count + 1]
+        if assigned[key] == nil then
+            parts[#parts + 1] = '"' .. key .. '":' .. r
+            assigned[key] = r
+        end
+    end
+    texts[r] = '{' .. table.concat(parts, ',') .. '}'
+    expected[r] = assigned
+end
+local list = JSON.raw_decode('[' .. table.concat(texts, ',') .. ']')
+for r = 1, 60 do assert(order(list[r]) == order(expected[r]), 'object ' .. r) end
