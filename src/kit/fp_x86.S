@@ -43,6 +43,33 @@
 // read them back sooner than when the same memory is reached through another register, which
 // made the Fp2 product about a tenth slower.
 
+// A row of MUL_WIDE after the first: w0..w5 += a·b_i (b_i at off+bo(br)), the carries into w6,
+// which it sets, then w0, final, written to off+to(tr); clobbers rdx, r12 and r13.
+.macro MUL_WIDE_ROW off, to, tr, ao, ar, bo, br, w0, w1, w2, w3, w4, w5, w6
+	movq    \off+\bo(\br), %rdx
+	xorl    %r12d, %r12d
+	mulxq   0+\ao(\ar), %r12, %r13
+	adoxq   %r12, \w0
+	adcxq   %r13, \w1
+	mulxq   8+\ao(\ar), %r12, %r13
+	adoxq   %r12, \w1
+	adcxq   %r13, \w2
+	mulxq   16+\ao(\ar), %r12, %r13
+	adoxq   %r12, \w2
+	adcxq   %r13, \w3
+	mulxq   24+\ao(\ar), %r12, %r13
+	adoxq   %r12, \w3
+	adcxq   %r13, \w4
+	mulxq   32+\ao(\ar), %r12, %r13
+	adoxq   %r12, \w4
+	adcxq   %r13, \w5
+	mulxq   40+\ao(\ar), %r12, \w6
+	adoxq   %r12, \w5
+	adcxq   ZERO_WORD(%rip), \w6
+	adoxq   ZERO_WORD(%rip), \w6
+	movq    \w0, \off+\to(\tr)
+.endm
+
 // t = a·b (t at to(tr), a at ao(ar), b at bo(br); also clobbers rbx, rbp, r12, r13), row by
 // row: each row adds a·b_i into a window of seven limbs and writes out the lowest, which is
 // final.
@@ -61,116 +88,11 @@
 	mulxq   40+\ao(\ar), %r12, %rbp
 	adcq    %r12, %rbx
 	adcq    $0, %rbp
-	movq    8+\bo(\br), %rdx
-	xorl    %r12d, %r12d
-	mulxq   0+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   8+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   16+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   24+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rbx
-	mulxq   32+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   40+\ao(\ar), %r12, %rax
-	adoxq   %r12, %rbp
-	adcxq   ZERO_WORD(%rip), %rax
-	adoxq   ZERO_WORD(%rip), %rax
-	movq    %r8, 8+\to(\tr)
-	movq    16+\bo(\br), %rdx
-	xorl    %r12d, %r12d
-	mulxq   0+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   8+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   16+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rbx
-	mulxq   24+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   32+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %rax
-	mulxq   40+\ao(\ar), %r12, %r8
-	adoxq   %r12, %rax
-	adcxq   ZERO_WORD(%rip), %r8
-	adoxq   ZERO_WORD(%rip), %r8
-	movq    %r9, 16+\to(\tr)
-	movq    24+\bo(\br), %rdx
-	xorl    %r12d, %r12d
-	mulxq   0+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   8+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rbx
-	mulxq   16+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   24+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %rax
-	mulxq   32+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %r8
-	mulxq   40+\ao(\ar), %r12, %r9
-	adoxq   %r12, %r8
-	adcxq   ZERO_WORD(%rip), %r9
-	adoxq   ZERO_WORD(%rip), %r9
-	movq    %r10, 24+\to(\tr)
-	movq    32+\bo(\br), %rdx
-	xorl    %r12d, %r12d
-	mulxq   0+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rbx
-	mulxq   8+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   16+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %rax
-	mulxq   24+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %r8
-	mulxq   32+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   40+\ao(\ar), %r12, %r10
-	adoxq   %r12, %r9
-	adcxq   ZERO_WORD(%rip), %r10
-	adoxq   ZERO_WORD(%rip), %r10
-	movq    %r11, 32+\to(\tr)
-	movq    40+\bo(\br), %rdx
-	xorl    %r12d, %r12d
-	mulxq   0+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   8+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %rax
-	mulxq   16+\ao(\ar), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %r8
-	mulxq   24+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   32+\ao(\ar), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   40+\ao(\ar), %r12, %r11
-	adoxq   %r12, %r10
-	adcxq   ZERO_WORD(%rip), %r11
-	adoxq   ZERO_WORD(%rip), %r11
-	movq    %rbx, 40+\to(\tr)
+	MUL_WIDE_ROW 8, \to, \tr, \ao, \ar, \bo, \br, %r8, %r9, %r10, %r11, %rbx, %rbp, %rax
+	MUL_WIDE_ROW 16, \to, \tr, \ao, \ar, \bo, \br, %r9, %r10, %r11, %rbx, %rbp, %rax, %r8
+	MUL_WIDE_ROW 24, \to, \tr, \ao, \ar, \bo, \br, %r10, %r11, %rbx, %rbp, %rax, %r8, %r9
+	MUL_WIDE_ROW 32, \to, \tr, \ao, \ar, \bo, \br, %r11, %rbx, %rbp, %rax, %r8, %r9, %r10
+	MUL_WIDE_ROW 40, \to, \tr, \ao, \ar, \bo, \br, %rbx, %rbp, %rax, %r8, %r9, %r10, %r11
 	movq    %rbp, 48+\to(\tr)
 	movq    %rax, 56+\to(\tr)
 	movq    %r8, 64+\to(\tr)
@@ -286,6 +208,62 @@
 	movq    %r15, 88+\to(\tr)
 .endm
 
+// One Montgomery row of REDC: w0..w5 += m·p with m = w0·(−p⁻¹ mod 2^64), which clears w0, the
+// carries into w6, which it sets; clobbers rdx, rbp and r12.
+.macro REDC_ROW w0, w1, w2, w3, w4, w5, w6
+	movq    \w0, %rdx
+	imulq   MONTGOMERY_INV(%rip), %rdx
+	xorl    %ebp, %ebp
+	mulxq   MODULUS(%rip), %rbp, %r12
+	adoxq   %rbp, \w0
+	adcxq   %r12, \w1
+	mulxq   MODULUS+8(%rip), %rbp, %r12
+	adoxq   %rbp, \w1
+	adcxq   %r12, \w2
+	mulxq   MODULUS+16(%rip), %rbp, %r12
+	adoxq   %rbp, \w2
+	adcxq   %r12, \w3
+	mulxq   MODULUS+24(%rip), %rbp, %r12
+	adoxq   %rbp, \w3
+	adcxq   %r12, \w4
+	mulxq   MODULUS+32(%rip), %rbp, %r12
+	adoxq   %rbp, \w4
+	adcxq   %r12, \w5
+	mulxq   MODULUS+40(%rip), %rbp, \w6
+	adoxq   %rbp, \w5
+	adcxq   ZERO_WORD(%rip), \w6
+	adoxq   ZERO_WORD(%rip), \w6
+.endm
+
+// v = v − p when v ≥ p, v in six registers and the differences in six others (s), then v stored
+// at rdi.
+.macro SUB_P_IF_NOT_BELOW_STORE v0, v1, v2, v3, v4, v5, s0, s1, s2, s3, s4, s5
+	movq    \v0, \s0
+	subq    MODULUS(%rip), \s0
+	movq    \v1, \s1
+	sbbq    MODULUS+8(%rip), \s1
+	movq    \v2, \s2
+	sbbq    MODULUS+16(%rip), \s2
+	movq    \v3, \s3
+	sbbq    MODULUS+24(%rip), \s3
+	movq    \v4, \s4
+	sbbq    MODULUS+32(%rip), \s4
+	movq    \v5, \s5
+	sbbq    MODULUS+40(%rip), \s5
+	cmovncq \s0, \v0
+	cmovncq \s1, \v1
+	cmovncq \s2, \v2
+	cmovncq \s3, \v3
+	cmovncq \s4, \v4
+	cmovncq \s5, \v5
+	movq    \v0, 0(%rdi)
+	movq    \v1, 8(%rdi)
+	movq    \v2, 16(%rdi)
+	movq    \v3, 24(%rdi)
+	movq    \v4, 32(%rdi)
+	movq    \v5, 40(%rdi)
+.endm
+
 // out = t·2^-384 mod p for t < p·2^384 (rdi = out, t at to(tr); clobbers rcx, rbx, rbp,
 // r12–r14).
 // Six Montgomery rows clear the low half: they add m·p with m < 2^384 and leave
@@ -299,168 +277,107 @@
 	movq    24+\to(\tr), %r9
 	movq    32+\to(\tr), %r10
 	movq    40+\to(\tr), %r11
-	movq    %rax, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %rax
-	adcxq   %r12, %rcx
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %rcx
-	adcxq   %r12, %r8
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %r8
-	adcxq   %r12, %r9
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %r9
-	adcxq   %r12, %r10
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %r10
-	adcxq   %r12, %r11
-	mulxq   MODULUS+40(%rip), %rbp, %rbx
-	adoxq   %rbp, %r11
-	adcxq   ZERO_WORD(%rip), %rbx
-	adoxq   ZERO_WORD(%rip), %rbx
-	movq    %rcx, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %rcx
-	adcxq   %r12, %r8
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %r8
-	adcxq   %r12, %r9
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %r9
-	adcxq   %r12, %r10
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %r10
-	adcxq   %r12, %r11
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %r11
-	adcxq   %r12, %rbx
-	mulxq   MODULUS+40(%rip), %rbp, %rax
-	adoxq   %rbp, %rbx
-	adcxq   ZERO_WORD(%rip), %rax
-	adoxq   ZERO_WORD(%rip), %rax
-	movq    %r8, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %r8
-	adcxq   %r12, %r9
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %r9
-	adcxq   %r12, %r10
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %r10
-	adcxq   %r12, %r11
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %r11
-	adcxq   %r12, %rbx
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %rbx
-	adcxq   %r12, %rax
-	mulxq   MODULUS+40(%rip), %rbp, %rcx
-	adoxq   %rbp, %rax
-	adcxq   ZERO_WORD(%rip), %rcx
-	adoxq   ZERO_WORD(%rip), %rcx
-	movq    %r9, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %r9
-	adcxq   %r12, %r10
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %r10
-	adcxq   %r12, %r11
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %r11
-	adcxq   %r12, %rbx
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %rbx
-	adcxq   %r12, %rax
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %rax
-	adcxq   %r12, %rcx
-	mulxq   MODULUS+40(%rip), %rbp, %r8
-	adoxq   %rbp, %rcx
-	adcxq   ZERO_WORD(%rip), %r8
-	adoxq   ZERO_WORD(%rip), %r8
-	movq    %r10, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %r10
-	adcxq   %r12, %r11
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %r11
-	adcxq   %r12, %rbx
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %rbx
-	adcxq   %r12, %rax
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %rax
-	adcxq   %r12, %rcx
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %rcx
-	adcxq   %r12, %r8
-	mulxq   MODULUS+40(%rip), %rbp, %r9
-	adoxq   %rbp, %r8
-	adcxq   ZERO_WORD(%rip), %r9
-	adoxq   ZERO_WORD(%rip), %r9
-	movq    %r11, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %ebp, %ebp
-	mulxq   MODULUS(%rip), %rbp, %r12
-	adoxq   %rbp, %r11
-	adcxq   %r12, %rbx
-	mulxq   MODULUS+8(%rip), %rbp, %r12
-	adoxq   %rbp, %rbx
-	adcxq   %r12, %rax
-	mulxq   MODULUS+16(%rip), %rbp, %r12
-	adoxq   %rbp, %rax
-	adcxq   %r12, %rcx
-	mulxq   MODULUS+24(%rip), %rbp, %r12
-	adoxq   %rbp, %rcx
-	adcxq   %r12, %r8
-	mulxq   MODULUS+32(%rip), %rbp, %r12
-	adoxq   %rbp, %r8
-	adcxq   %r12, %r9
-	mulxq   MODULUS+40(%rip), %rbp, %r10
-	adoxq   %rbp, %r9
-	adcxq   ZERO_WORD(%rip), %r10
-	adoxq   ZERO_WORD(%rip), %r10
+	REDC_ROW %rax, %rcx, %r8, %r9, %r10, %r11, %rbx
+	REDC_ROW %rcx, %r8, %r9, %r10, %r11, %rbx, %rax
+	REDC_ROW %r8, %r9, %r10, %r11, %rbx, %rax, %rcx
+	REDC_ROW %r9, %r10, %r11, %rbx, %rax, %rcx, %r8
+	REDC_ROW %r10, %r11, %rbx, %rax, %rcx, %r8, %r9
+	REDC_ROW %r11, %rbx, %rax, %rcx, %r8, %r9, %r10
 	addq    48+\to(\tr), %rbx
 	adcq    56+\to(\tr), %rax
 	adcq    64+\to(\tr), %rcx
 	adcq    72+\to(\tr), %r8
 	adcq    80+\to(\tr), %r9
 	adcq    88+\to(\tr), %r10
-	movq    %rbx, %r11
-	subq    MODULUS(%rip), %r11
+	SUB_P_IF_NOT_BELOW_STORE %rbx, %rax, %rcx, %r8, %r9, %r10, %r11, %rbp, %r12, %rdx, %r13, %r14
+.endm
+
+// One row of the CIOS loop after the first: w0..w5 += a·b[boff / 8] (a at rsi, b at rcx), the
+// seventh limb w6 taking the carries (it starts from zero); clobbers rdx and r12–r14, leaving r14
+// zero.
+.macro MONT_ROW_PRODUCT boff, w0, w1, w2, w3, w4, w5, w6
+	movq    \boff(%rcx), %rdx
+	xorl    %r14d, %r14d
+	mulxq   0(%rsi), %r12, %r13
+	adoxq   %r12, \w0
+	adcxq   %r13, \w1
+	mulxq   8(%rsi), %r12, %r13
+	adoxq   %r12, \w1
+	adcxq   %r13, \w2
+	mulxq   16(%rsi), %r12, %r13
+	adoxq   %r12, \w2
+	adcxq   %r13, \w3
+	mulxq   24(%rsi), %r12, %r13
+	adoxq   %r12, \w3
+	adcxq   %r13, \w4
+	mulxq   32(%rsi), %r12, %r13
+	adoxq   %r12, \w4
+	adcxq   %r13, \w5
+	mulxq   40(%rsi), %r12, %r13
+	adoxq   %r12, \w5
+	movq    %r14, \w6
+	adcxq   %r13, \w6
+	adoxq   %r14, \w6
+.endm
+
+// The reduction of a row: w0..w6 += m·p with m = w0·(−p⁻¹ mod 2^64), which clears w0 (r14
+// must be zero); clobbers rdx, r12 and r13. The next row takes w1..w6 and w0 as its window.
+.macro MONT_ROW_REDUCE w0, w1, w2, w3, w4, w5, w6
+	movq    \w0, %rdx
+	imulq   MONTGOMERY_INV(%rip), %rdx
+	xorl    %r12d, %r12d
+	mulxq   MODULUS(%rip), %r12, %r13
+	adoxq   %r12, \w0
+	adcxq   %r13, \w1
+	mulxq   MODULUS+8(%rip), %r12, %r13
+	adoxq   %r12, \w1
+	adcxq   %r13, \w2
+	mulxq   MODULUS+16(%rip), %r12, %r13
+	adoxq   %r12, \w2
+	adcxq   %r13, \w3
+	mulxq   MODULUS+24(%rip), %r12, %r13
+	adoxq   %r12, \w3
+	adcxq   %r13, \w4
+	mulxq   MODULUS+32(%rip), %r12, %r13
+	adoxq   %r12, \w4
+	adcxq   %r13, \w5
+	mulxq   MODULUS+40(%rip), %r12, %r13
+	adoxq   %r12, \w5
+	adcxq   %r13, \w6
+	adoxq   %r14, \w6
+.endm
+
+// t = t − p when t ≥ p, t in the seven limbs rax, rcx, r8–r11, rbx; each difference limb goes
+// through rbp to the stack (0 to 48(rsp)), where cmovnc takes it back.
+.macro SUB_P_IF_NOT_BELOW_7
 	movq    %rax, %rbp
+	subq    MODULUS(%rip), %rbp
+	movq    %rbp, 0(%rsp)
+	movq    %rcx, %rbp
 	sbbq    MODULUS+8(%rip), %rbp
-	movq    %rcx, %r12
-	sbbq    MODULUS+16(%rip), %r12
-	movq    %r8, %rdx
-	sbbq    MODULUS+24(%rip), %rdx
-	movq    %r9, %r13
-	sbbq    MODULUS+32(%rip), %r13
-	movq    %r10, %r14
-	sbbq    MODULUS+40(%rip), %r14
-	cmovncq %r11, %rbx
-	cmovncq %rbp, %rax
-	cmovncq %r12, %rcx
-	cmovncq %rdx, %r8
-	cmovncq %r13, %r9
-	cmovncq %r14, %r10
-	movq    %rbx, 0(%rdi)
-	movq    %rax, 8(%rdi)
-	movq    %rcx, 16(%rdi)
-	movq    %r8, 24(%rdi)
-	movq    %r9, 32(%rdi)
-	movq    %r10, 40(%rdi)
+	movq    %rbp, 8(%rsp)
+	movq    %r8, %rbp
+	sbbq    MODULUS+16(%rip), %rbp
+	movq    %rbp, 16(%rsp)
+	movq    %r9, %rbp
+	sbbq    MODULUS+24(%rip), %rbp
+	movq    %rbp, 24(%rsp)
+	movq    %r10, %rbp
+	sbbq    MODULUS+32(%rip), %rbp
+	movq    %rbp, 32(%rsp)
+	movq    %r11, %rbp
+	sbbq    MODULUS+40(%rip), %rbp
+	movq    %rbp, 40(%rsp)
+	movq    %rbx, %rbp
+	sbbq    $0, %rbp
+	movq    %rbp, 48(%rsp)
+	cmovncq 0(%rsp), %rax
+	cmovncq 8(%rsp), %rcx
+	cmovncq 16(%rsp), %r8
+	cmovncq 24(%rsp), %r9
+	cmovncq 32(%rsp), %r10
+	cmovncq 40(%rsp), %r11
+	cmovncq 48(%rsp), %rbx
 .endm
 
 // ---- multiplication ------------------------------------------------------------------------
@@ -491,272 +408,18 @@ KERNEL kor_fp_x86_mont_mul
 	mulxq   40(%rsi), %r12, %r11
 	adcxq   %r12, %r10
 	adcxq   %r14, %r11
-	movq    %rax, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	adoxq   %r14, %r11
-	movq    8(%rcx), %rdx
-	xorl    %r14d, %r14d
-	mulxq   0(%rsi), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   8(%rsi), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   16(%rsi), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   24(%rsi), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   32(%rsi), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   40(%rsi), %r12, %r13
-	adoxq   %r12, %r11
-	movq    %r14, %rax
-	adcxq   %r13, %rax
-	adoxq   %r14, %rax
-	movq    %rbx, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	adoxq   %r14, %rax
-	movq    16(%rcx), %rdx
-	xorl    %r14d, %r14d
-	mulxq   0(%rsi), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   8(%rsi), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   16(%rsi), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   24(%rsi), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   32(%rsi), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   40(%rsi), %r12, %r13
-	adoxq   %r12, %rax
-	movq    %r14, %rbx
-	adcxq   %r13, %rbx
-	adoxq   %r14, %rbx
-	movq    %rbp, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	adoxq   %r14, %rbx
-	movq    24(%rcx), %rdx
-	xorl    %r14d, %r14d
-	mulxq   0(%rsi), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   8(%rsi), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   16(%rsi), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   24(%rsi), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   32(%rsi), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   40(%rsi), %r12, %r13
-	adoxq   %r12, %rbx
-	movq    %r14, %rbp
-	adcxq   %r13, %rbp
-	adoxq   %r14, %rbp
-	movq    %r8, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	adoxq   %r14, %rbp
-	movq    32(%rcx), %rdx
-	xorl    %r14d, %r14d
-	mulxq   0(%rsi), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   8(%rsi), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   16(%rsi), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   24(%rsi), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   32(%rsi), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   40(%rsi), %r12, %r13
-	adoxq   %r12, %rbp
-	movq    %r14, %r8
-	adcxq   %r13, %r8
-	adoxq   %r14, %r8
-	movq    %r9, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %r9
-	adcxq   %r13, %r10
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	adoxq   %r14, %r8
-	movq    40(%rcx), %rdx
-	xorl    %r14d, %r14d
-	mulxq   0(%rsi), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   8(%rsi), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   16(%rsi), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   24(%rsi), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   32(%rsi), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   40(%rsi), %r12, %r13
-	adoxq   %r12, %r8
-	movq    %r14, %r9
-	adcxq   %r13, %r9
-	adoxq   %r14, %r9
-	movq    %r10, %rdx
-	imulq   MONTGOMERY_INV(%rip), %rdx
-	xorl    %r12d, %r12d
-	mulxq   MODULUS(%rip), %r12, %r13
-	adoxq   %r12, %r10
-	adcxq   %r13, %r11
-	mulxq   MODULUS+8(%rip), %r12, %r13
-	adoxq   %r12, %r11
-	adcxq   %r13, %rax
-	mulxq   MODULUS+16(%rip), %r12, %r13
-	adoxq   %r12, %rax
-	adcxq   %r13, %rbx
-	mulxq   MODULUS+24(%rip), %r12, %r13
-	adoxq   %r12, %rbx
-	adcxq   %r13, %rbp
-	mulxq   MODULUS+32(%rip), %r12, %r13
-	adoxq   %r12, %rbp
-	adcxq   %r13, %r8
-	mulxq   MODULUS+40(%rip), %r12, %r13
-	adoxq   %r12, %r8
-	adcxq   %r13, %r9
-	adoxq   %r14, %r9
-	movq    %r11, %r15
-	subq    MODULUS(%rip), %r15
-	movq    %rax, %r10
-	sbbq    MODULUS+8(%rip), %r10
-	movq    %rbx, %r12
-	sbbq    MODULUS+16(%rip), %r12
-	movq    %rbp, %r13
-	sbbq    MODULUS+24(%rip), %r13
-	movq    %r8, %r14
-	sbbq    MODULUS+32(%rip), %r14
-	movq    %r9, %rdx
-	sbbq    MODULUS+40(%rip), %rdx
-	cmovncq %r15, %r11
-	cmovncq %r10, %rax
-	cmovncq %r12, %rbx
-	cmovncq %r13, %rbp
-	cmovncq %r14, %r8
-	cmovncq %rdx, %r9
-	movq    %r11, 0(%rdi)
-	movq    %rax, 8(%rdi)
-	movq    %rbx, 16(%rdi)
-	movq    %rbp, 24(%rdi)
-	movq    %r8, 32(%rdi)
-	movq    %r9, 40(%rdi)
+	MONT_ROW_REDUCE %rax, %rbx, %rbp, %r8, %r9, %r10, %r11
+	MONT_ROW_PRODUCT 8, %rbx, %rbp, %r8, %r9, %r10, %r11, %rax
+	MONT_ROW_REDUCE %rbx, %rbp, %r8, %r9, %r10, %r11, %rax
+	MONT_ROW_PRODUCT 16, %rbp, %r8, %r9, %r10, %r11, %rax, %rbx
+	MONT_ROW_REDUCE %rbp, %r8, %r9, %r10, %r11, %rax, %rbx
+	MONT_ROW_PRODUCT 24, %r8, %r9, %r10, %r11, %rax, %rbx, %rbp
+	MONT_ROW_REDUCE %r8, %r9, %r10, %r11, %rax, %rbx, %rbp
+	MONT_ROW_PRODUCT 32, %r9, %r10, %r11, %rax, %rbx, %rbp, %r8
+	MONT_ROW_REDUCE %r9, %r10, %r11, %rax, %rbx, %rbp, %r8
+	MONT_ROW_PRODUCT 40, %r10, %r11, %rax, %rbx, %rbp, %r8, %r9
+	MONT_ROW_REDUCE %r10, %r11, %rax, %rbx, %rbp, %r8, %r9
+	SUB_P_IF_NOT_BELOW_STORE %r11, %rax, %rbx, %rbp, %r8, %r9, %r15, %r10, %r12, %r13, %r14, %rdx
 	popq    %r15
 	popq    %r14
 	popq    %r13
@@ -843,6 +506,114 @@ KERNEL kor_fp_x86_redc
 	ret
 END kor_fp_x86_redc
 
+// The twelve limbs of a wide value in rax, rbx, rcx, rdx, rsi, rdi, rbp, r8–r12, lowest first:
+// loaded from o(rsp), combined with the wide value at o(rsp) by first (addq or subq) on the low
+// limb and rest (adcq or sbbq) on the others, stored to o(rsp).
+.macro WIDE_LOAD o
+	movq    \o+0(%rsp), %rax
+	movq    \o+8(%rsp), %rbx
+	movq    \o+16(%rsp), %rcx
+	movq    \o+24(%rsp), %rdx
+	movq    \o+32(%rsp), %rsi
+	movq    \o+40(%rsp), %rdi
+	movq    \o+48(%rsp), %rbp
+	movq    \o+56(%rsp), %r8
+	movq    \o+64(%rsp), %r9
+	movq    \o+72(%rsp), %r10
+	movq    \o+80(%rsp), %r11
+	movq    \o+88(%rsp), %r12
+.endm
+
+.macro WIDE_ARITH first, rest, o
+	\first   \o(%rsp), %rax
+	\rest    \o+8(%rsp), %rbx
+	\rest    \o+16(%rsp), %rcx
+	\rest    \o+24(%rsp), %rdx
+	\rest    \o+32(%rsp), %rsi
+	\rest    \o+40(%rsp), %rdi
+	\rest    \o+48(%rsp), %rbp
+	\rest    \o+56(%rsp), %r8
+	\rest    \o+64(%rsp), %r9
+	\rest    \o+72(%rsp), %r10
+	\rest    \o+80(%rsp), %r11
+	\rest    \o+88(%rsp), %r12
+.endm
+
+.macro WIDE_STORE o
+	movq    %rax, \o+0(%rsp)
+	movq    %rbx, \o+8(%rsp)
+	movq    %rcx, \o+16(%rsp)
+	movq    %rdx, \o+24(%rsp)
+	movq    %rsi, \o+32(%rsp)
+	movq    %rdi, \o+40(%rsp)
+	movq    %rbp, \o+48(%rsp)
+	movq    %r8, \o+56(%rsp)
+	movq    %r9, \o+64(%rsp)
+	movq    %r10, \o+72(%rsp)
+	movq    %r11, \o+80(%rsp)
+	movq    %r12, \o+88(%rsp)
+.endm
+
+// The wide difference just computed (its borrow in the carry flag) stored to o(rsp), lifted by
+// p·2^384 when it is negative: p masked by the borrow is added to the upper six limbs, the carry
+// out cancelling the borrow. Clobbers r13.
+.macro WIDE_STORE_LIFTED o
+	sbbq    %r13, %r13
+	movq    %rax, \o+0(%rsp)
+	movq    %rbx, \o+8(%rsp)
+	movq    %rcx, \o+16(%rsp)
+	movq    %rdx, \o+24(%rsp)
+	movq    %rsi, \o+32(%rsp)
+	movq    %rdi, \o+40(%rsp)
+	movq    MODULUS+0(%rip), %rax
+	andq    %r13, %rax
+	movq    MODULUS+8(%rip), %rbx
+	andq    %r13, %rbx
+	movq    MODULUS+16(%rip), %rcx
+	andq    %r13, %rcx
+	movq    MODULUS+24(%rip), %rdx
+	andq    %r13, %rdx
+	movq    MODULUS+32(%rip), %rsi
+	andq    %r13, %rsi
+	movq    MODULUS+40(%rip), %rdi
+	andq    %r13, %rdi
+	addq    %rax, %rbp
+	adcq    %rbx, %r8
+	adcq    %rcx, %r9
+	adcq    %rdx, %r10
+	adcq    %rsi, %r11
+	adcq    %rdi, %r12
+	movq    %rbp, \o+48(%rsp)
+	movq    %r8, \o+56(%rsp)
+	movq    %r9, \o+64(%rsp)
+	movq    %r10, \o+72(%rsp)
+	movq    %r11, \o+80(%rsp)
+	movq    %r12, \o+88(%rsp)
+.endm
+
+// The sum of the two six-limb halves of the Fp2 at rsi, without reduction (below 2p < 2^384),
+// stored to to(rsp); clobbers rax, rcx, r8–r11.
+.macro SUM_OF_HALVES to
+	movq    0(%rsi), %rax
+	addq    48(%rsi), %rax
+	movq    8(%rsi), %rcx
+	adcq    56(%rsi), %rcx
+	movq    16(%rsi), %r8
+	adcq    64(%rsi), %r8
+	movq    24(%rsi), %r9
+	adcq    72(%rsi), %r9
+	movq    32(%rsi), %r10
+	adcq    80(%rsi), %r10
+	movq    40(%rsi), %r11
+	adcq    88(%rsi), %r11
+	movq    %rax, \to+0(%rsp)
+	movq    %rcx, \to+8(%rsp)
+	movq    %r8, \to+16(%rsp)
+	movq    %r9, \to+24(%rsp)
+	movq    %r10, \to+32(%rsp)
+	movq    %r11, \to+40(%rsp)
+.endm
+
 // ---- sums of products, reduced once ---------------------------------------------------------
 
 // Fp kor_fp_x86_mul_add(a, b, c, d) and Fp kor_fp_x86_mul_sub(a, b, c, d) (each a const
@@ -867,42 +638,9 @@ KERNEL kor_fp_x86_mul_add
 	movq    200(%rsp), %rsi
 	movq    208(%rsp), %rcx
 	MUL_WIDE 96, %rsp, 0, %rsi, 0, %rcx
-	movq    0(%rsp), %rax
-	movq    8(%rsp), %rbx
-	movq    16(%rsp), %rcx
-	movq    24(%rsp), %rdx
-	movq    32(%rsp), %rsi
-	movq    40(%rsp), %rdi
-	movq    48(%rsp), %rbp
-	movq    56(%rsp), %r8
-	movq    64(%rsp), %r9
-	movq    72(%rsp), %r10
-	movq    80(%rsp), %r11
-	movq    88(%rsp), %r12
-	addq    96(%rsp), %rax
-	adcq    104(%rsp), %rbx
-	adcq    112(%rsp), %rcx
-	adcq    120(%rsp), %rdx
-	adcq    128(%rsp), %rsi
-	adcq    136(%rsp), %rdi
-	adcq    144(%rsp), %rbp
-	adcq    152(%rsp), %r8
-	adcq    160(%rsp), %r9
-	adcq    168(%rsp), %r10
-	adcq    176(%rsp), %r11
-	adcq    184(%rsp), %r12
-	movq    %rax, 0(%rsp)
-	movq    %rbx, 8(%rsp)
-	movq    %rcx, 16(%rsp)
-	movq    %rdx, 24(%rsp)
-	movq    %rsi, 32(%rsp)
-	movq    %rdi, 40(%rsp)
-	movq    %rbp, 48(%rsp)
-	movq    %r8, 56(%rsp)
-	movq    %r9, 64(%rsp)
-	movq    %r10, 72(%rsp)
-	movq    %r11, 80(%rsp)
-	movq    %r12, 88(%rsp)
+	WIDE_LOAD 0
+	WIDE_ARITH addq, adcq, 96
+	WIDE_STORE 0
 	movq    192(%rsp), %rdi
 	REDC    0, %rsp
 	movq    192(%rsp), %rax
@@ -932,61 +670,9 @@ KERNEL kor_fp_x86_mul_sub
 	movq    200(%rsp), %rsi
 	movq    208(%rsp), %rcx
 	MUL_WIDE 96, %rsp, 0, %rsi, 0, %rcx
-	movq    0(%rsp), %rax
-	movq    8(%rsp), %rbx
-	movq    16(%rsp), %rcx
-	movq    24(%rsp), %rdx
-	movq    32(%rsp), %rsi
-	movq    40(%rsp), %rdi
-	movq    48(%rsp), %rbp
-	movq    56(%rsp), %r8
-	movq    64(%rsp), %r9
-	movq    72(%rsp), %r10
-	movq    80(%rsp), %r11
-	movq    88(%rsp), %r12
-	subq    96(%rsp), %rax
-	sbbq    104(%rsp), %rbx
-	sbbq    112(%rsp), %rcx
-	sbbq    120(%rsp), %rdx
-	sbbq    128(%rsp), %rsi
-	sbbq    136(%rsp), %rdi
-	sbbq    144(%rsp), %rbp
-	sbbq    152(%rsp), %r8
-	sbbq    160(%rsp), %r9
-	sbbq    168(%rsp), %r10
-	sbbq    176(%rsp), %r11
-	sbbq    184(%rsp), %r12
-	sbbq    %r13, %r13
-	movq    %rax, 0(%rsp)
-	movq    %rbx, 8(%rsp)
-	movq    %rcx, 16(%rsp)
-	movq    %rdx, 24(%rsp)
-	movq    %rsi, 32(%rsp)
-	movq    %rdi, 40(%rsp)
-	movq    MODULUS+0(%rip), %rax
-	andq    %r13, %rax
-	movq    MODULUS+8(%rip), %rbx
-	andq    %r13, %rbx
-	movq    MODULUS+16(%rip), %rcx
-	andq    %r13, %rcx
-	movq    MODULUS+24(%rip), %rdx
-	andq    %r13, %rdx
-	movq    MODULUS+32(%rip), %rsi
-	andq    %r13, %rsi
-	movq    MODULUS+40(%rip), %rdi
-	andq    %r13, %rdi
-	addq    %rax, %rbp
-	adcq    %rbx, %r8
-	adcq    %rcx, %r9
-	adcq    %rdx, %r10
-	adcq    %rsi, %r11
-	adcq    %rdi, %r12
-	movq    %rbp, 48(%rsp)
-	movq    %r8, 56(%rsp)
-	movq    %r9, 64(%rsp)
-	movq    %r10, 72(%rsp)
-	movq    %r11, 80(%rsp)
-	movq    %r12, 88(%rsp)
+	WIDE_LOAD 0
+	WIDE_ARITH subq, sbbq, 96
+	WIDE_STORE_LIFTED 0
 	movq    192(%rsp), %rdi
 	REDC    0, %rsp
 	movq    192(%rsp), %rax
@@ -1029,147 +715,17 @@ KERNEL kor_fp_x86_mul_fp2
 	addq    $48, %rcx
 	MUL_WIDE 192, %rsp, 0, %rsi, 0, %rcx
 	movq    392(%rsp), %rsi
-	movq    0(%rsi), %rax
-	addq    48(%rsi), %rax
-	movq    8(%rsi), %rcx
-	adcq    56(%rsi), %rcx
-	movq    16(%rsi), %r8
-	adcq    64(%rsi), %r8
-	movq    24(%rsi), %r9
-	adcq    72(%rsi), %r9
-	movq    32(%rsi), %r10
-	adcq    80(%rsi), %r10
-	movq    40(%rsi), %r11
-	adcq    88(%rsi), %r11
-	movq    %rax, 288(%rsp)
-	movq    %rcx, 296(%rsp)
-	movq    %r8, 304(%rsp)
-	movq    %r9, 312(%rsp)
-	movq    %r10, 320(%rsp)
-	movq    %r11, 328(%rsp)
+	SUM_OF_HALVES 288
 	movq    400(%rsp), %rsi
-	movq    0(%rsi), %rax
-	addq    48(%rsi), %rax
-	movq    8(%rsi), %rcx
-	adcq    56(%rsi), %rcx
-	movq    16(%rsi), %r8
-	adcq    64(%rsi), %r8
-	movq    24(%rsi), %r9
-	adcq    72(%rsi), %r9
-	movq    32(%rsi), %r10
-	adcq    80(%rsi), %r10
-	movq    40(%rsi), %r11
-	adcq    88(%rsi), %r11
-	movq    %rax, 336(%rsp)
-	movq    %rcx, 344(%rsp)
-	movq    %r8, 352(%rsp)
-	movq    %r9, 360(%rsp)
-	movq    %r10, 368(%rsp)
-	movq    %r11, 376(%rsp)
+	SUM_OF_HALVES 336
 	MUL_WIDE 96, %rsp, 288, %rsp, 336, %rsp
-	movq    96(%rsp), %rax
-	movq    104(%rsp), %rbx
-	movq    112(%rsp), %rcx
-	movq    120(%rsp), %rdx
-	movq    128(%rsp), %rsi
-	movq    136(%rsp), %rdi
-	movq    144(%rsp), %rbp
-	movq    152(%rsp), %r8
-	movq    160(%rsp), %r9
-	movq    168(%rsp), %r10
-	movq    176(%rsp), %r11
-	movq    184(%rsp), %r12
-	subq    0(%rsp), %rax
-	sbbq    8(%rsp), %rbx
-	sbbq    16(%rsp), %rcx
-	sbbq    24(%rsp), %rdx
-	sbbq    32(%rsp), %rsi
-	sbbq    40(%rsp), %rdi
-	sbbq    48(%rsp), %rbp
-	sbbq    56(%rsp), %r8
-	sbbq    64(%rsp), %r9
-	sbbq    72(%rsp), %r10
-	sbbq    80(%rsp), %r11
-	sbbq    88(%rsp), %r12
-	subq    192(%rsp), %rax
-	sbbq    200(%rsp), %rbx
-	sbbq    208(%rsp), %rcx
-	sbbq    216(%rsp), %rdx
-	sbbq    224(%rsp), %rsi
-	sbbq    232(%rsp), %rdi
-	sbbq    240(%rsp), %rbp
-	sbbq    248(%rsp), %r8
-	sbbq    256(%rsp), %r9
-	sbbq    264(%rsp), %r10
-	sbbq    272(%rsp), %r11
-	sbbq    280(%rsp), %r12
-	movq    %rax, 96(%rsp)
-	movq    %rbx, 104(%rsp)
-	movq    %rcx, 112(%rsp)
-	movq    %rdx, 120(%rsp)
-	movq    %rsi, 128(%rsp)
-	movq    %rdi, 136(%rsp)
-	movq    %rbp, 144(%rsp)
-	movq    %r8, 152(%rsp)
-	movq    %r9, 160(%rsp)
-	movq    %r10, 168(%rsp)
-	movq    %r11, 176(%rsp)
-	movq    %r12, 184(%rsp)
-	movq    0(%rsp), %rax
-	movq    8(%rsp), %rbx
-	movq    16(%rsp), %rcx
-	movq    24(%rsp), %rdx
-	movq    32(%rsp), %rsi
-	movq    40(%rsp), %rdi
-	movq    48(%rsp), %rbp
-	movq    56(%rsp), %r8
-	movq    64(%rsp), %r9
-	movq    72(%rsp), %r10
-	movq    80(%rsp), %r11
-	movq    88(%rsp), %r12
-	subq    192(%rsp), %rax
-	sbbq    200(%rsp), %rbx
-	sbbq    208(%rsp), %rcx
-	sbbq    216(%rsp), %rdx
-	sbbq    224(%rsp), %rsi
-	sbbq    232(%rsp), %rdi
-	sbbq    240(%rsp), %rbp
-	sbbq    248(%rsp), %r8
-	sbbq    256(%rsp), %r9
-	sbbq    264(%rsp), %r10
-	sbbq    272(%rsp), %r11
-	sbbq    280(%rsp), %r12
-	sbbq    %r13, %r13
-	movq    %rax, 0(%rsp)
-	movq    %rbx, 8(%rsp)
-	movq    %rcx, 16(%rsp)
-	movq    %rdx, 24(%rsp)
-	movq    %rsi, 32(%rsp)
-	movq    %rdi, 40(%rsp)
-	movq    MODULUS+0(%rip), %rax
-	andq    %r13, %rax
-	movq    MODULUS+8(%rip), %rbx
-	andq    %r13, %rbx
-	movq    MODULUS+16(%rip), %rcx
-	andq    %r13, %rcx
-	movq    MODULUS+24(%rip), %rdx
-	andq    %r13, %rdx
-	movq    MODULUS+32(%rip), %rsi
-	andq    %r13, %rsi
-	movq    MODULUS+40(%rip), %rdi
-	andq    %r13, %rdi
-	addq    %rax, %rbp
-	adcq    %rbx, %r8
-	adcq    %rcx, %r9
-	adcq    %rdx, %r10
-	adcq    %rsi, %r11
-	adcq    %rdi, %r12
-	movq    %rbp, 48(%rsp)
-	movq    %r8, 56(%rsp)
-	movq    %r9, 64(%rsp)
-	movq    %r10, 72(%rsp)
-	movq    %r11, 80(%rsp)
-	movq    %r12, 88(%rsp)
+	WIDE_LOAD 96
+	WIDE_ARITH subq, sbbq, 0
+	WIDE_ARITH subq, sbbq, 192
+	WIDE_STORE 96
+	WIDE_LOAD 0
+	WIDE_ARITH subq, sbbq, 192
+	WIDE_STORE_LIFTED 0
 	movq    384(%rsp), %rdi
 	REDC    0, %rsp
 	movq    384(%rsp), %rdi
@@ -1242,62 +798,8 @@ KERNEL kor_fp_x86_mul_small
 	sbbq    32(%rsp), %r10
 	sbbq    40(%rsp), %r11
 	sbbq    48(%rsp), %rbx
-	movq    %rax, %rbp
-	subq    MODULUS(%rip), %rbp
-	movq    %rbp, 0(%rsp)
-	movq    %rcx, %rbp
-	sbbq    MODULUS+8(%rip), %rbp
-	movq    %rbp, 8(%rsp)
-	movq    %r8, %rbp
-	sbbq    MODULUS+16(%rip), %rbp
-	movq    %rbp, 16(%rsp)
-	movq    %r9, %rbp
-	sbbq    MODULUS+24(%rip), %rbp
-	movq    %rbp, 24(%rsp)
-	movq    %r10, %rbp
-	sbbq    MODULUS+32(%rip), %rbp
-	movq    %rbp, 32(%rsp)
-	movq    %r11, %rbp
-	sbbq    MODULUS+40(%rip), %rbp
-	movq    %rbp, 40(%rsp)
-	movq    %rbx, %rbp
-	sbbq    $0, %rbp
-	movq    %rbp, 48(%rsp)
-	cmovncq 0(%rsp), %rax
-	cmovncq 8(%rsp), %rcx
-	cmovncq 16(%rsp), %r8
-	cmovncq 24(%rsp), %r9
-	cmovncq 32(%rsp), %r10
-	cmovncq 40(%rsp), %r11
-	cmovncq 48(%rsp), %rbx
-	movq    %rax, %rbp
-	subq    MODULUS(%rip), %rbp
-	movq    %rbp, 0(%rsp)
-	movq    %rcx, %rbp
-	sbbq    MODULUS+8(%rip), %rbp
-	movq    %rbp, 8(%rsp)
-	movq    %r8, %rbp
-	sbbq    MODULUS+16(%rip), %rbp
-	movq    %rbp, 16(%rsp)
-	movq    %r9, %rbp
-	sbbq    MODULUS+24(%rip), %rbp
-	movq    %rbp, 24(%rsp)
-	movq    %r10, %rbp
-	sbbq    MODULUS+32(%rip), %rbp
-	movq    %rbp, 32(%rsp)
-	movq    %r11, %rbp
-	sbbq    MODULUS+40(%rip), %rbp
-	movq    %rbp, 40(%rsp)
-	movq    %rbx, %rbp
-	sbbq    $0, %rbp
-	movq    %rbp, 48(%rsp)
-	cmovncq 0(%rsp), %rax
-	cmovncq 8(%rsp), %rcx
-	cmovncq 16(%rsp), %r8
-	cmovncq 24(%rsp), %r9
-	cmovncq 32(%rsp), %r10
-	cmovncq 40(%rsp), %r11
-	cmovncq 48(%rsp), %rbx
+	SUB_P_IF_NOT_BELOW_7
+	SUB_P_IF_NOT_BELOW_7
 	addq    $56, %rsp
 	movq    %rax, 0(%rdi)
 	movq    %rcx, 8(%rdi)
