@@ -17,31 +17,25 @@ awk 'BEGIN {
     printf "]}"
 }' >"$work/strings.json"
 
-# 34,000 base64 texts of 42 bytes each (56 characters, no padding).
-awk 'BEGIN {
-    a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-    x = 12345
-    printf "{\"list\":["
-    for (i = 0; i < 34000; i++) {
-        t = ""
-        for (k = 0; k < 56; k++) { x = (x * 1103515245 + 12345) % 2147483648; t = t substr(a, int(x / 65536) % 64 + 1, 1) }
-        printf "%s\"%s\"", (i ? "," : ""), t
-    }
-    printf "]}"
-}' >"$work/base64.json"
+# random_texts ALPHABET SEED: 34,000 texts of 56 characters drawn from ALPHABET by a linear
+# congruential generator started at SEED, as a JSON list.
+random_texts() {
+    awk -v a="$1" -v x="$2" 'BEGIN {
+        n = length(a)
+        printf "{\"list\":["
+        for (i = 0; i < 34000; i++) {
+            t = ""
+            for (k = 0; k < 56; k++) { x = (x * 1103515245 + 12345) % 2147483648; t = t substr(a, int(x / 65536) % n + 1, 1) }
+            printf "%s\"%s\"", (i ? "," : ""), t
+        }
+        printf "]}"
+    }'
+}
 
-# 34,000 hex texts of 28 bytes each (56 digits).
-awk 'BEGIN {
-    a = "0123456789abcdef"
-    x = 777
-    printf "{\"list\":["
-    for (i = 0; i < 34000; i++) {
-        t = ""
-        for (k = 0; k < 56; k++) { x = (x * 1103515245 + 12345) % 2147483648; t = t substr(a, int(x / 65536) % 16 + 1, 1) }
-        printf "%s\"%s\"", (i ? "," : ""), t
-    }
-    printf "]}"
-}' >"$work/hex.json"
+# 34,000 base64 texts of 42 bytes each (56 characters, no padding) and 34,000 hex texts of 28
+# bytes each (56 digits).
+random_texts ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/ 12345 >"$work/base64.json"
+random_texts 0123456789abcdef 777 >"$work/hex.json"
 
 # 20,000 records of five short text fields, written with their keys in order.
 awk 'BEGIN {
