@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "ecdh_programs.h"
+
 namespace {
 
 // A seed of its own per n, and one of three memory setups: the runner's
@@ -27,32 +29,7 @@ std::string seed_conf(int n) {
     return std::string(setups[n % 3]) + "rngseed=hex:" + hex;
 }
 
-const char keypair[] =
-    "Scenario 'ecdh': Alice creates her key pair\n"
-    "Given I am 'Alice'\n"
-    "When I create the keypair\n"
-    "Then print my data\n";
-const char publish[] =
-    "Scenario 'ecdh': Alice publishes her public key\n"
-    "Given I am 'Alice'\n"
-    "Given I have my 'keypair'\n"
-    "Then print my 'public key' from 'keypair'\n";
-const char sign[] =
-    "Scenario 'ecdh': Alice signs the contract\n"
-    "Given I am 'Alice'\n"
-    "Given I have my 'keypair'\n"
-    "Given I have a 'string dictionary' named 'contract'\n"
-    "When I create the signature of 'contract'\n"
-    "Then print the 'contract'\n"
-    "And print the 'signature'\n";
-const char verify[] =
-    "Scenario 'ecdh': Carol checks the contract signed by Alice\n"
-    "Given I have a 'public key' from 'Alice'\n"
-    "Given I have a 'string dictionary' named 'contract'\n"
-    "Given I have a 'signature'\n"
-    "When I verify the 'contract' has a signature in 'signature' by 'Alice'\n"
-    "Then print the 'contract'\n";
-const char contract[] = "{\"contract\":{\"seller\":\"Alice\",\"item\":\"bicycle\",\"price\":120}}";
+using namespace korrin_programs;
 
 const char lua_signatures[] =
     "local ECDH = require'korrin_ecdh'\n"
