@@ -221,15 +221,6 @@ bool holds(const std::vector<char> &bytes, const std::string &secret) {
            dead_stack_test::holds_window_of(bytes, std::string(secret.rbegin(), secret.rend()));
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOR_TEST_SANITIZED_STACK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KOR_TEST_SANITIZED_STACK 1
-#endif
-
 TEST(ClassWipe, NativeFunctionsLeaveNoCopyOfASecretOnTheStack) {
 #ifdef KOR_TEST_SANITIZED_STACK
     GTEST_SKIP() << "under AddressSanitizer frames carry redzones and locals live elsewhere: "

@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+// Under AddressSanitizer frames carry redzones and locals live elsewhere: the dead stack says
+// nothing there, and the tests that read it skip.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOR_TEST_SANITIZED_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOR_TEST_SANITIZED_STACK 1
+#endif
+
 namespace dead_stack_test {
 
 constexpr size_t kDeadStack = 64 * 1024;

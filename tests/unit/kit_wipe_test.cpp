@@ -23,15 +23,6 @@ using dead_stack_test::clear_dead_stack;
 using dead_stack_test::dead_stack;
 using dead_stack_test::holds_window_of;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOR_TEST_SANITIZED_STACK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KOR_TEST_SANITIZED_STACK 1
-#endif
-
 template <typename T>
 std::string bytes_of(const T &value) {
     return std::string(reinterpret_cast<const char *>(&value), sizeof value);
