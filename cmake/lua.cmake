@@ -35,23 +35,46 @@ function(korrin_lua_replace var file from to)
     set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Writes patched/<file>: the pristine source with the text from replaced by
-# the text to.
+# The sources this configuration patches (written to patched/), which the
+# build compiles in place of the pristine ones.
+set(KORRIN_LUA_PATCHED "")
+
+# Sets text to the source file as patched so far: what this configuration
+# wrote of it, else the pristine source.
+macro(korrin_lua_read file)
+    if(${file} IN_LIST KORRIN_LUA_PATCHED)
+        file(READ ${KORRIN_LUA_DIR}/patched/${file} text)
+    else()
+        file(READ ${LUA_SRC}/${file} text)
+    endif()
+endmacro()
+
+# Writes patched/<file>: prefix (declarations of the host's hooks it calls),
+# then text.
+macro(korrin_lua_write file prefix)
+    file(WRITE ${KORRIN_LUA_DIR}/patched/${file} "${prefix}${text}")
+    if(NOT ${file} IN_LIST KORRIN_LUA_PATCHED)
+        list(APPEND KORRIN_LUA_PATCHED ${file})
+    endif()
+endmacro()
+
+# Patches file with the text from replaced by the text to.
 function(korrin_patch_lua file from to)
-    file(READ ${LUA_SRC}/${file} text)
+    korrin_lua_read(${file})
     korrin_lua_replace(text ${file} "${from}" "${to}")
-    file(WRITE ${KORRIN_LUA_DIR}/patched/${file} "${text}")
+    korrin_lua_write(${file} "")
+    set(KORRIN_LUA_PATCHED ${KORRIN_LUA_PATCHED} PARENT_SCOPE)
 endfunction()
 
-file(READ ${LUA_SRC}/lstate.c text)
+korrin_lua_read(lstate.c)
 korrin_lua_replace(text lstate.c
     "  g->seed = makeseed(L);"
     "  g->seed = kor_lua_hash_seed(); (void)makeseed;")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lstate.c "unsigned int kor_lua_hash_seed(void);\n${text}")
+korrin_lua_write(lstate.c "unsigned int kor_lua_hash_seed(void);\n")
 
 # The collector counts the objects it hands to their finalizers: after a full
 # collection that finalized nothing, a second one could free nothing.
-file(READ ${LUA_SRC}/lgc.c text)
+korrin_lua_read(lgc.c)
 korrin_lua_replace(text lgc.c
     "      luaS_remove(L, gco2ts(o));  /* remove it from hash table */"
     "      kor_lua_wipe_string(getstr(gco2ts(o)), gco2ts(o)->shrlen);\n      luaS_remove(L, gco2ts(o));  /* remove it from hash table */")
@@ -81,23 +104,22 @@ korrin_lua_replace(text lgc.c
 korrin_lua_replace(text lgc.c
     "  sweepwholelist(L, &g->finobj);\n  sweepwholelist(L, &g->allgc);\n  sweepwholelist(L, &g->fixedgc);  /* collect fixed objects */\n"
     "  if (kor_lua_release_in_bulk()) {\n    forgetwholelist(g->finobj);\n    forgetwholelist(g->allgc);\n    forgetwholelist(g->fixedgc);\n    g->finobj = g->allgc = g->fixedgc = NULL;\n    g->strt.nuse = 0;\n    return;\n  }\n  sweepwholelist(L, &g->finobj);\n  sweepwholelist(L, &g->allgc);\n  sweepwholelist(L, &g->fixedgc);  /* collect fixed objects */\n")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lgc.c
-    "#include <stddef.h>\nvoid kor_lua_wipe_string(char *s, size_t len);\nvoid kor_lua_wipe_userdata(void *p, size_t len);\nvoid kor_lua_count_finalized(void);\nint kor_lua_release_in_bulk(void);\n${text}")
+korrin_lua_write(lgc.c "#include <stddef.h>\nvoid kor_lua_wipe_string(char *s, size_t len);\nvoid kor_lua_wipe_userdata(void *p, size_t len);\nvoid kor_lua_count_finalized(void);\nint kor_lua_release_in_bulk(void);\n")
 
 # Loading a precompiled chunk reads many small fields from one buffer: they
 # are copied straight out of it when it holds them, as the general reader
 # would copy them.
-file(READ ${LUA_SRC}/lundump.c text)
+korrin_lua_read(lundump.c)
 korrin_lua_replace(text lundump.c
     "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (luaZ_read(S->Z, b, size) != 0)"
     "static void LoadBlock (LoadState *S, void *b, size_t size) {\n  if (S->Z->n >= size) {\n    memcpy(b, S->Z->p, size);\n    S->Z->n -= size;\n    S->Z->p += size;\n    return;\n  }\n  if (luaZ_read(S->Z, b, size) != 0)")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lundump.c "${text}")
+korrin_lua_write(lundump.c "")
 
 # Library functions whose work grows with their arguments count it against
 # the bound as they start: repetitions, search positions of a plain find,
 # values returned, elements moved, shifted, compared or joined.
 set(KORRIN_WORK_DECL "struct lua_State;\nvoid kor_count_work(struct lua_State *L, unsigned long long units);\n")
-file(READ ${LUA_SRC}/lstrlib.c text)
+korrin_lua_read(lstrlib.c)
 korrin_lua_replace(text lstrlib.c
     "  if (ms->matchdepth-- == 0)"
     "  kor_lua_match_step(ms->L);\n  if (ms->matchdepth-- == 0)")
@@ -123,10 +145,9 @@ korrin_lua_replace(text lstrlib.c
 korrin_lua_replace(text lstrlib.c
     "  luaL_addvalue(b);  /* add result to accumulator */"
     "  kor_count_work(L, (unsigned long long)(lua_rawlen(L, -1) / 1024));\n  luaL_addvalue(b);  /* add result to accumulator */")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lstrlib.c
-    "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${KORRIN_WORK_DECL}${text}")
+korrin_lua_write(lstrlib.c "struct lua_State;\nvoid kor_lua_match_step(struct lua_State *L);\n${KORRIN_WORK_DECL}")
 
-file(READ ${LUA_SRC}/ltablib.c text)
+korrin_lua_read(ltablib.c)
 korrin_lua_replace(text ltablib.c
     "      for (i = e; i > pos; i--) {  /* move up elements */"
     "      kor_count_work(L, (unsigned long long)(e - pos));\n      for (i = e; i > pos; i--) {  /* move up elements */")
@@ -145,34 +166,34 @@ korrin_lua_replace(text ltablib.c
 korrin_lua_replace(text ltablib.c
     "static int sort_comp (lua_State *L, int a, int b) {"
     "static int sort_comp (lua_State *L, int a, int b) {\n  kor_count_work(L, 1);")
-file(WRITE ${KORRIN_LUA_DIR}/patched/ltablib.c "${KORRIN_WORK_DECL}${text}")
+korrin_lua_write(ltablib.c "${KORRIN_WORK_DECL}")
 
 # A long string costs a copy of its bytes; a vararg list a copy of its values;
 # a collection the walk over the heap.
-file(READ ${LUA_SRC}/lstring.c text)
+korrin_lua_read(lstring.c)
 korrin_lua_replace(text lstring.c
     "TString *luaS_createlngstrobj (lua_State *L, size_t l) {\n"
     "TString *luaS_createlngstrobj (lua_State *L, size_t l) {\n  kor_count_work(L, (unsigned long long)(l / 1024));\n")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lstring.c "${KORRIN_WORK_DECL}${text}")
-file(READ ${LUA_SRC}/lvm.c text)
+korrin_lua_write(lstring.c "${KORRIN_WORK_DECL}")
+korrin_lua_read(lvm.c)
 korrin_lua_replace(text lvm.c
     "        int n = cast_int(base - ci->func) - cl->p->numparams - 1;\n"
     "        int n = cast_int(base - ci->func) - cl->p->numparams - 1;\n        kor_count_work(L, (unsigned long long)(n > 0 ? n / 64 : 0));\n")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lvm.c "${KORRIN_WORK_DECL}${text}")
-file(READ ${LUA_SRC}/lbaselib.c text)
+korrin_lua_write(lvm.c "${KORRIN_WORK_DECL}")
+korrin_lua_read(lbaselib.c)
 korrin_lua_replace(text lbaselib.c
     "  int o = optsnum[luaL_checkoption(L, 1, \"collect\", opts)];\n"
     "  int o = optsnum[luaL_checkoption(L, 1, \"collect\", opts)];\n  if (o == LUA_GCCOLLECT || o == LUA_GCSTEP) kor_count_work(L, (unsigned long long)lua_gc(L, LUA_GCCOUNT, 0));\n")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lbaselib.c "${KORRIN_WORK_DECL}${text}")
+korrin_lua_write(lbaselib.c "${KORRIN_WORK_DECL}")
 
 # Coroutines share the run's count: what a coroutine ran since its count hook
 # last fired is counted when it yields or ends, and a resumer past the bound
 # stops at its next instruction.
-file(READ ${LUA_SRC}/ldo.c text)
+korrin_lua_read(ldo.c)
 korrin_lua_replace(text ldo.c
     "  L->nny = oldnny;  /* restore 'nny' */\n  L->nCcalls--;"
     "  if (L->hookmask & LUA_MASKCOUNT) {\n    int past = kor_lua_count_instructions((unsigned long long)(L->basehookcount - L->hookcount));\n    L->hookcount = L->basehookcount;\n    if (past && from && (from->hookmask & LUA_MASKCOUNT)) from->hookcount = 1;\n  }\n  L->nny = oldnny;  /* restore 'nny' */\n  L->nCcalls--;")
-file(WRITE ${KORRIN_LUA_DIR}/patched/ldo.c "int kor_lua_count_instructions(unsigned long long n);\n${text}")
+korrin_lua_write(ldo.c "int kor_lua_count_instructions(unsigned long long n);\n")
 
 # Objects as table keys hash by their offset in the run's pool (by a stable
 # offset elsewhere), so that a seeded run traverses such tables in one order;
@@ -180,19 +201,17 @@ file(WRITE ${KORRIN_LUA_DIR}/patched/ldo.c "int kor_lua_count_instructions(unsig
 korrin_patch_lua(ltable.c
     "#define hashpointer(t,p)	hashmod(t, point2uint(p))"
     "#define hashpointer(t,p)	hashmod(t, kor_lua_pointer_hash((size_t)(p)))")
-file(READ ${KORRIN_LUA_DIR}/patched/ltable.c text)
-file(WRITE ${KORRIN_LUA_DIR}/patched/ltable.c
-    "#include <stddef.h>\nunsigned int kor_lua_pointer_hash(size_t p);\n${text}")
+korrin_lua_read(ltable.c)
+korrin_lua_write(ltable.c "#include <stddef.h>\nunsigned int kor_lua_pointer_hash(size_t p);\n")
 korrin_patch_lua(lauxlib.c
     "lua_pushfstring(L, \"%s: %p\", kind, lua_topointer(L, idx));"
     "lua_pushfstring(L, \"%s: %p\", kind, kor_lua_visible_pointer(lua_topointer(L, idx)));")
-file(READ ${KORRIN_LUA_DIR}/patched/lauxlib.c text)
-file(WRITE ${KORRIN_LUA_DIR}/patched/lauxlib.c
-    "const void *kor_lua_visible_pointer(const void *p);\n${text}")
+korrin_lua_read(lauxlib.c)
+korrin_lua_write(lauxlib.c "const void *kor_lua_visible_pointer(const void *p);\n")
 
 # A lead byte announcing more than three continuation bytes (F8 to FF) is
 # refused before its bits are shifted past the width of the integer.
-file(READ ${LUA_SRC}/lutf8lib.c text)
+korrin_lua_read(lutf8lib.c)
 korrin_lua_replace(text lutf8lib.c
     "    res |= ((c & 0x7F) << (count * 5));  /* add first byte */"
     "    if (count > 3) return NULL;  /* no code point has that many bytes */\n    res |= ((c & 0x7F) << (count * 5));  /* add first byte */")
@@ -203,7 +222,7 @@ korrin_lua_replace(text lutf8lib.c
 korrin_lua_replace(text lutf8lib.c
     "  n = (int)(pose -  posi) + 1;\n"
     "  n = (int)(pose -  posi) + 1;\n  kor_count_work(L, (unsigned long long)n);\n")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lutf8lib.c "${KORRIN_WORK_DECL}${text}")
+korrin_lua_write(lutf8lib.c "${KORRIN_WORK_DECL}")
 
 # Writes to the tables of ACK as the heap guard last found them whole are
 # noted, so that the next guard walks only what a statement changed: such a
@@ -212,7 +231,7 @@ file(WRITE ${KORRIN_LUA_DIR}/patched/lutf8lib.c "${KORRIN_WORK_DECL}${text}")
 # the host. A new table starts without it.
 set(KORRIN_TRACK_DECL "void kor_lua_tracked_write(void);\n#define KOR_TRACKED 0x80\n#define kor_note_write(t) ((t)->flags & KOR_TRACKED ? ((t)->flags &= (lu_byte)~KOR_TRACKED, kor_lua_tracked_write()) : (void)0)\n")
 set(KORRIN_FASTSET "#undef luaV_fastset\n#define luaV_fastset(L,t,k,slot,f,v) (!ttistable(t) ? (slot = NULL, 0) : (slot = f(hvalue(t), k), ttisnil(slot) ? 0 : (kor_note_write(hvalue(t)), luaC_barrierback(L, hvalue(t), v), setobj2t(L, cast(TValue *,slot), v), 1)))\n")
-file(READ ${KORRIN_LUA_DIR}/patched/ltable.c text)
+korrin_lua_read(ltable.c)
 korrin_lua_replace(text ltable.c
     "  t->flags = cast_byte(~0);"
     "  t->flags = cast_byte(~KOR_TRACKED);")
@@ -223,26 +242,26 @@ korrin_lua_replace(text ltable.c
     "void luaH_setint (lua_State *L, Table *t, lua_Integer key, TValue *value) {\n"
     "void luaH_setint (lua_State *L, Table *t, lua_Integer key, TValue *value) {\n  kor_note_write(t);\n")
 korrin_lua_replace(text ltable.c "#include \"ltable.h\"\n" "#include \"ltable.h\"\n${KORRIN_TRACK_DECL}")
-file(WRITE ${KORRIN_LUA_DIR}/patched/ltable.c "${text}")
-file(READ ${KORRIN_LUA_DIR}/patched/lvm.c text)
+korrin_lua_write(ltable.c "")
+korrin_lua_read(lvm.c)
 korrin_lua_replace(text lvm.c "#include \"lvm.h\"\n" "#include \"lvm.h\"\n${KORRIN_TRACK_DECL}${KORRIN_FASTSET}")
 korrin_lua_replace(text lvm.c
     "        setobj2t(L, cast(TValue *, slot), val);  /* set its new value */\n        invalidateTMcache(h);"
     "        kor_note_write(h);\n        setobj2t(L, cast(TValue *, slot), val);  /* set its new value */\n        invalidateTMcache(h);")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lvm.c "${text}")
-file(READ ${LUA_SRC}/lapi.c text)
+korrin_lua_write(lvm.c "")
+korrin_lua_read(lapi.c)
 korrin_lua_replace(text lapi.c "#include \"lvm.h\"\n" "#include \"lvm.h\"\n${KORRIN_TRACK_DECL}${KORRIN_FASTSET}")
 korrin_lua_replace(text lapi.c
     "    case LUA_TTABLE: {\n      hvalue(obj)->metatable = mt;"
     "    case LUA_TTABLE: {\n      kor_note_write(hvalue(obj));\n      hvalue(obj)->metatable = mt;")
-file(WRITE ${KORRIN_LUA_DIR}/patched/lapi.c "${text}")
+korrin_lua_write(lapi.c "")
 
 set(LUA_CORE lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes
     lparser lstate lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib
     ldblib lmathlib lstrlib ltablib lutf8lib)
 set(lua_sources)
 foreach(unit ${LUA_CORE})
-    if(EXISTS ${KORRIN_LUA_DIR}/patched/${unit}.c AND unit MATCHES "^(lapi|lstate|lgc|lundump|lstrlib|ltable|lauxlib|lutf8lib|ltablib|lstring|lvm|lbaselib|ldo)$")
+    if(${unit}.c IN_LIST KORRIN_LUA_PATCHED)
         list(APPEND lua_sources ${KORRIN_LUA_DIR}/patched/${unit}.c)
     else()
         list(APPEND lua_sources ${LUA_SRC}/${unit}.c)
