@@ -16,10 +16,10 @@
 # Every honest step completes; every attack is refused.
 set -eu
 source "$(dirname "$0")/lib.bash"
+# program, sign_request, create_petition, collect and count.
+source "$(dirname "$0")/coconut_programs.bash"
 export FLOW_CONF=memmanager=lw
 w=$work
-
-program() { printf '%s\n' "rule check version 1.0.0" "$@"; }
 
 # attack NAME SCRIPT DATA: an attacker's Lua run on DATA; prints a document.
 attack() {
@@ -68,11 +68,6 @@ completes Registry-verifier "$(program "Scenario 'credential': verifier" "Given 
     "Given I have my 'issuer_keypair'" "Then print my 'verifier' from 'issuer_keypair'")" \
     "$w/Registry-keys.json" ""
 
-sign_request() {
-    program "Scenario 'credential': signature" "Given I am 'Registry'" \
-        "Given I have my 'issuer_keypair'" "Given I have a 'credential_request'" \
-        "When I create the credential signature" "Then print the 'credential_signature'"
-}
 for holder in Alice Bob Eve; do
     completes "$holder-keys" "$(program "Scenario 'credential': keys" "Given I am '$holder'" \
         "When I create the credential keypair" "Then print my 'credential_keypair'")" "" ""
@@ -173,34 +168,16 @@ done
 
 # 3: a signature moved to another petition ---------------------------------------
 
-create_petition() {
-    program "Scenario 'credential': owner" "Scenario 'petition': create" "Given I am 'Bob'" \
-        "Given I have my 'credential_keypair'" "When I create the petition '$1'" \
-        "Then print the 'petition'"
-}
 sign_petition() {
     program "Scenario 'credential': signer" "Scenario 'petition': sign" "Given I am '$1'" \
         "Given I have my 'credential_keypair'" "Given I have my 'credentials'" \
         "Given I have a 'verifier' in 'Registry'" "When I aggregate the verifiers" \
         "When I create the petition signature '$2'" "Then print the 'petition_signature'"
 }
-collect() {
-    program "Scenario 'credential': collector" "Scenario 'petition': collect" \
-        "Given I have a 'petition'" "Given I have a 'petition_signature'" \
-        "Given I have a 'verifier' in 'Registry'" "When I aggregate the verifiers" \
-        "When I verify the signature proof is correct" "When the petition signature is not a duplicate" \
-        "When the petition signature is just one more" "When add the signature to the petition" \
-        "Then print the 'petition'"
-}
 tally() {
     program "Scenario 'credential': owner" "Scenario 'petition': tally" "Given I am '$1'" \
         "Given I have my 'credential_keypair'" "Given I have a 'petition'" \
         "When I create a petition tally" "Then print the 'petition_tally'"
-}
-count() {
-    program "Scenario 'credential': anyone" "Scenario 'petition': count" \
-        "Given I have a 'petition'" "Given I have a 'petition_tally'" \
-        "When I count the petition results" "Then print the 'petition_results'"
 }
 completes trees "$(create_petition 'more trees')" "$w/Bob-keys.json" ""
 completes cars "$(create_petition 'fewer cars')" "$w/Bob-keys.json" ""

@@ -6,6 +6,8 @@
 # petition counted, and a vote of 2 slipped in by a collector.
 set -eu
 source "$(dirname "$0")/lib.bash"
+# program, sign_request, create_petition, collect and count.
+source "$(dirname "$0")/coconut_programs.bash"
 export FLOW_CONF=memmanager=lw
 w=$work
 
@@ -32,8 +34,6 @@ swap_field() {
     rest=${doc#*"$key"}
     printf '%s%s%s' "${doc%%"$key"*}" "$key$value" "\"${rest#*\"}"
 }
-
-program() { printf '%s\n' "rule check version 1.0.0" "$@"; }
 
 # Issuers, a holder and a credential ------------------------------------------
 
@@ -83,11 +83,6 @@ refused check-other "$(check_with Other)" "$w/Other-verifier.json" "$w/alice-pro
 
 # A request changed on its way: any scalar of its proof, or a point replaced
 # by another valid point, is refused when the issuer loads it.
-sign_request() {
-    program "Scenario 'credential': signature" "Given I am 'Registry'" \
-        "Given I have my 'issuer_keypair'" "Given I have a 'credential_request'" \
-        "When I create the credential signature" "Then print the 'credential_signature'"
-}
 invalid='Error in credential request: proof is invalid (verify_pi_s)'
 # A changed first character gives another scalar, or the same one with a
 # leading zero byte, which is not its canonical form: refused either way.
@@ -110,11 +105,6 @@ done
 
 # Petitions -------------------------------------------------------------------
 
-create_petition() {
-    program "Scenario 'credential': owner" "Scenario 'petition': create" "Given I am 'Bob'" \
-        "Given I have my 'credential_keypair'" "When I create the petition '$1'" \
-        "Then print the 'petition'"
-}
 completes petition-a "$(create_petition 'more trees')" "$w/Bob-keys.json" ""
 completes petition-b "$(create_petition 'fewer cars')" "$w/Bob-keys.json" ""
 
@@ -123,14 +113,6 @@ sign_petition() {
         "Given I have my 'credential_keypair'" "Given I have my 'credentials'" \
         "Given I have a 'verifier' in 'Registry'" "When I aggregate the verifiers" \
         "When I create the petition signature '$1'" "Then print the 'petition_signature'"
-}
-collect() {
-    program "Scenario 'credential': collector" "Scenario 'petition': collect" \
-        "Given I have a 'petition'" "Given I have a 'petition_signature'" \
-        "Given I have a 'verifier' in 'Registry'" "When I aggregate the verifiers" \
-        "When I verify the signature proof is correct" "When the petition signature is not a duplicate" \
-        "When the petition signature is just one more" "When add the signature to the petition" \
-        "Then print the 'petition'"
 }
 completes alice-signs "$(sign_petition 'more trees')" "$w/Alice-keyring.json" ""
 completes alice-signs-again "$(sign_petition 'more trees')" "$w/Alice-keyring.json" ""
@@ -147,11 +129,6 @@ tally() {
     program "Scenario 'credential': owner" "Scenario 'petition': tally" "Given I am 'Bob'" \
         "Given I have a 'petition'" "Given I have my 'credential_keypair'" \
         "When I create a petition tally" "Then print the 'petition_tally'"
-}
-count() {
-    program "Scenario 'credential': anyone" "Scenario 'petition': count" \
-        "Given I have a 'petition'" "Given I have a 'petition_tally'" \
-        "When I count the petition results" "Then print the 'petition_results'"
 }
 completes tally-a "$(tally)" "$w/Bob-keys.json" "$w/petition-a-1.json"
 completes tally-b "$(tally)" "$w/Bob-keys.json" "$w/petition-b.json"
